@@ -1,0 +1,44 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace nivora::engine {
+
+// Real-input FFT for sizes 2^a, 3*2^a and 5*2^a. All tables and scratch are built by
+// configure(); forward() and inverse() never allocate, so they are safe on the audio thread.
+class RealFft {
+public:
+    RealFft() = default;
+    RealFft(RealFft&&) noexcept = default;
+    RealFft& operator=(RealFft&&) noexcept = default;
+    RealFft(const RealFft&) = delete;
+    RealFft& operator=(const RealFft&) = delete;
+
+    // True for even N = 2^a, 3*2^a or 5*2^a with 4 <= N <= 2^20 (so 5 itself is not supported).
+    static bool is_supported_size(std::size_t n);
+
+    // [configure time] Builds twiddle tables and scratch for size n (allocates). False (and size()==0)
+    // for an unsupported size or when allocation fails; never throws.
+    bool configure(std::size_t n);
+
+    std::size_t size() const { return n_; }
+
+    // [audio thread] No allocation. `time` has size() floats; `spectrum` has size()/2 entries in the
+    // packed layout: entry 0 = (X[0] real = DC, imag = X[N/2] Nyquist), entry k (1<=k<N/2) = X[k].
+    // Forward: X[k] = sum_n x[n] e^{-2πi kn/N}, unnormalised.
+    void forward(const float* time, std::complex<float>* spectrum);
+
+    // [audio thread] Inverse of the packed spectrum, unnormalised:
+    // x[n] = X[0] + X[N/2](-1)^n + 2 Σ_{k=1}^{N/2-1} Re(X[k] e^{+2πi kn/N}).
+    // Forward followed by inverse multiplies by N. Input and output never alias.
+    void inverse(const std::complex<float>* spectrum, float* time);
+
+private:
+    std::size_t n_ = 0;
+    std::vector<double> cos_;  // cos(2πj/N), j < N
+    std::vector<double> sin_;  // sin(2πj/N), j < N
+};
+
+}  // namespace nivora::engine
