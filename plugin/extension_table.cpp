@@ -1,0 +1,24 @@
+#include "plugin/extension_table.h"
+
+#include <cstring>
+
+namespace nivora::plugin {
+
+const void* find_extension(const char* id) {
+    if (id == nullptr) return nullptr;
+    struct Row {
+        const char* id;
+        const void* table;
+    };
+    const Row rows[] = {
+        {CLAP_EXT_LATENCY, &latency_extension()},
+        {CLAP_EXT_NOTE_PORTS, &note_ports_extension()},
+        {CLAP_EXT_AUDIO_PORTS, &audio_ports_extension()},
+    };
+    for (const Row& row : rows) {
+        if (std::strcmp(id, row.id) == 0) return row.table;
+    }
+    return nullptr;
+}
+
+} // namespace nivora::plugin

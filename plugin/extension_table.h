@@ -1,0 +1,16 @@
+// The extensions the plug-in offers, looked up by whole id. Later modules add rows.
+#pragma once
+
+#include <clap/all.h>
+
+namespace nivora::plugin {
+
+// [main thread] The extension's table, or null for an unknown id.
+const void* find_extension(const char* id);
+
+// Each extension's table lives next to its functions.
+const clap_plugin_audio_ports_t& audio_ports_extension();
+const clap_plugin_note_ports_t& note_ports_extension();
+const clap_plugin_latency_t& latency_extension();
+
+} // namespace nivora::plugin

@@ -1,0 +1,78 @@
+#include "plugin/instance_lifecycle.h"
+
+#include "framework/log/logger.h"
+#include "plugin/host_capabilities.h"
+#include "shell/audio_thread/audio_processor.h"
+#include "shell/main_thread/main_thread.h"
+
+namespace nivora::plugin {
+
+using shell::MainThread;
+
+Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance) {
+    const clap_host_t* host = instance.host();
+    auto main = std::make_unique<MainThread>(host);
+
+    // I1 Logging: the first instance installs the process-wide logger.
+    log::install();
+    // I2 Field store at the defaults. (Filled in with the field store.)
+    // I3 Shared flags: editor open, engine reset request. (Filled in with the field store.)
+    // I4 Host identification.
+    main->host_info = std::make_shared<const shell::HostInfo>(identify_host(host));
+    // I5 The host's undo extension.
+    main->host_extensions.undo = static_cast<const clap_host_undo_t*>(
+        shell::query_host_extension(host, CLAP_EXT_UNDO));
+    // I6 Preset folder. (Filled in with presets.)
+    // I7 Preset state and the PresetMeta domain. (Filled in with presets.)
+    // I8 The host's latency and params extensions.
+    main->host_extensions.latency = static_cast<const clap_host_latency_t*>(
+        shell::query_host_extension(host, CLAP_EXT_LATENCY));
+    main->host_extensions.params = static_cast<const clap_host_params_t*>(
+        shell::query_host_extension(host, CLAP_EXT_PARAMS));
+    // I9 Editor state and the storage shared between instances. (Filled in with the editor.)
+    // I10 Audio and note ports.
+    main->ports = shell::build_port_lists();
+    // I11 Latency starts at 0 samples.
+    main->latency = 0;
+    // I12 Tempo holder at 120 beats per minute. (Filled in with the field store.)
+    // I13 One main-thread tick. (Filled in with the tick.)
+    return main;
+}
+
+Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, uint32_t max_frames) {
+    MainThread& main = *instance.main_thread;
+
+    // A1 Mark active and tell the editor.
+    main.active = true;
+    main.send_audio_state(true, sample_rate);
+    // A2 New parameter event queue. (Filled in with the queue.)
+    // A3 Engine for this rate and maximum block. (Filled in with the engine.)
+    const uint32_t block = max_frames == 0 ? 1 : max_frames;
+    // A4 Latency: report a change to the host only when it differs.
+    const uint32_t engine_latency = 0;
+    if (engine_latency != main.latency) {
+        main.latency = engine_latency;
+        if (main.host_extensions.can_report_latency()) main.host_extensions.latency->changed(main.host);
+    }
+    // A5 Move the audio-thread pieces into the processor.
+    instance.audio_processor =
+        std::make_unique<shell::AudioProcessor>(main.host, main.host_info, sample_rate, block);
+    // A6 Active.
+    instance.active = true;
+    return Unit{};
+}
+
+void deactivate_instance(PluginInstance& instance) {
+    MainThread& main = *instance.main_thread;
+    // D1 Mark inactive and tell the editor.
+    main.active = false;
+    main.send_audio_state(false, std::nullopt);
+    // D2 Field ends back to the main thread. (Filled in with the field store.)
+    // D3 Drop the queue producer. (Filled in with the queue.)
+    // D4 Spectrum sender back to the main thread. (Filled in with the spectrum stream.)
+    // D5 Drop the engine and the rest of the processor.
+    instance.audio_processor.reset();
+    instance.active = false;
+}
+
+} // namespace nivora::plugin
