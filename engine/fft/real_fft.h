@@ -1,13 +1,17 @@
 #pragma once
 
+#include "engine/fft/complex_fft.h"
+
 #include <complex>
 #include <cstddef>
 #include <vector>
 
 namespace nivora::engine {
 
-// Real-input FFT for sizes 2^a, 3*2^a and 5*2^a. All tables and scratch are built by
-// configure(); forward() and inverse() never allocate, so they are safe on the audio thread.
+// Real-input FFT for sizes 2^a, 3*2^a and 5*2^a: a complex FFT of half the size on the
+// even/odd sample pairs, then the usual split into the real spectrum. All tables and scratch
+// are built by configure(); forward() and inverse() never allocate, so they are safe on the
+// audio thread.
 class RealFft {
 public:
     RealFft() = default;
@@ -37,8 +41,10 @@ public:
 
 private:
     std::size_t n_ = 0;
-    std::vector<double> cos_;  // cos(2πj/N), j < N
-    std::vector<double> sin_;  // sin(2πj/N), j < N
+    ComplexFft half_;                // size N/2
+    std::vector<float> scratch_;     // two split complex arrays of N/2 entries
+    std::vector<float> twist_re_;    // cos(2πk/N), k <= N/4
+    std::vector<float> twist_im_;    // -sin(2πk/N), k <= N/4
 };
 
 }  // namespace nivora::engine

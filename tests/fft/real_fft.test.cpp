@@ -251,7 +251,7 @@ TEST(RealFft, ReconfigureAndMoveKeepWorking) {
 #if NIVORA_HAVE_FFTW3F
 // FFTW single precision as an independent oracle, including sizes too large for the O(N^2) reference.
 TEST(RealFft, AgreesWithFftw) {
-    for (std::size_t n : {32u, 192u, 640u, 1024u, 1280u, 3072u, 4096u, 5120u}) {
+    for (std::size_t n : {32u, 192u, 640u, 1024u, 1280u, 3072u, 4096u, 5120u, 40960u, 49152u, 65536u, 786432u, 1048576u}) {
         RealFft fft;
         ASSERT_TRUE(fft.configure(n));
         auto x = noise(n, static_cast<unsigned>(n) + 1);

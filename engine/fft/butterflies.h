@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/fft/simd4.h"
+
+#include <type_traits>
+
+namespace nivora::engine::butterflies {
+
+// One complex value, or four of them side by side when T is simd4::V4.
+template <class T>
+struct Cx {
+    T re;
+    T im;
+};
+
+template <class T>
+T constant(float c) {
+    if constexpr (std::is_same_v<T, float>) return c;
+    else return simd4::splat(c);
+}
+
+template <class T>
+Cx<T> operator+(Cx<T> a, Cx<T> b) { return {a.re + b.re, a.im + b.im}; }
+template <class T>
+Cx<T> operator-(Cx<T> a, Cx<T> b) { return {a.re - b.re, a.im - b.im}; }
+template <class T>
+Cx<T> operator*(Cx<T> a, Cx<T> b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+template <class T>
+Cx<T> scale(Cx<T> a, T c) { return {a.re * c, a.im * c}; }
+template <class T>
+Cx<T> times_minus_i(Cx<T> a) { return {a.im, -a.re}; }
+
+// b[j] = sum_r a[r] e^{-2πi jr/R}: the forward DFT of R points.
+template <int R, class T>
+void dft(const Cx<T>* a, Cx<T>* b) {
+    if constexpr (R == 2) {
+        b[0] = a[0] + a[1];
+        b[1] = a[0] - a[1];
+    } else if constexpr (R == 3) {
+        const T half = constant<T>(0.5f);
+        const T sin60 = constant<T>(0.866025403784438646763723170752936183f);
+        const Cx<T> t1 = a[1] + a[2];
+        const Cx<T> t2 = scale(times_minus_i(a[1] - a[2]), sin60);
+        const Cx<T> m1 = a[0] - scale(t1, half);
+        b[0] = a[0] + t1;
+        b[1] = m1 + t2;
+        b[2] = m1 - t2;
+    } else if constexpr (R == 4) {
+        const Cx<T> t0 = a[0] + a[2];
+        const Cx<T> t1 = a[0] - a[2];
+        const Cx<T> t2 = a[1] + a[3];
+        const Cx<T> t3 = times_minus_i(a[1] - a[3]);
+        b[0] = t0 + t2;
+        b[1] = t1 + t3;
+        b[2] = t0 - t2;
+        b[3] = t1 - t3;
+    } else {
+        static_assert(R == 5);
+        const T c1 = constant<T>(0.309016994374947424102293417182819059f);   // cos(2π/5)
+        const T c2 = constant<T>(-0.809016994374947424102293417182819059f);  // cos(4π/5)
+        const T s1 = constant<T>(0.951056516295153572116439333379382143f);   // sin(2π/5)
+        const T s2 = constant<T>(0.587785252292473129168705954639072769f);   // sin(4π/5)
+        const Cx<T> t1 = a[1] + a[4];
+        const Cx<T> t2 = a[2] + a[3];
+        const Cx<T> t3 = a[1] - a[4];
+        const Cx<T> t4 = a[2] - a[3];
+        const Cx<T> m1 = a[0] + scale(t1, c1) + scale(t2, c2);
+        const Cx<T> m2 = a[0] + scale(t1, c2) + scale(t2, c1);
+        const Cx<T> n1 = times_minus_i(scale(t3, s1) + scale(t4, s2));
+        const Cx<T> n2 = times_minus_i(scale(t3, s2) - scale(t4, s1));
+        b[0] = a[0] + t1 + t2;
+        b[1] = m1 + n1;
+        b[2] = m2 + n2;
+        b[3] = m2 - n2;
+        b[4] = m1 - n1;
+    }
+}
+
+}  // namespace nivora::engine::butterflies

@@ -1,0 +1,198 @@
+#include "engine/fft/complex_fft.h"
+
+#include "engine/fft/butterflies.h"
+#include "engine/fft/simd4.h"
+
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <utility>
+
+namespace nivora::engine {
+
+namespace {
+
+using butterflies::Cx;
+using simd4::V4;
+
+// One Stockham stage with radix R over span n and stride s (m = n/R):
+//   y[q + s(Rp + j)] = w^{jp} * DFT_R(x[q + s(p + rm)], r = 0..R-1)[j],  w = e^{-2πi/n}.
+// Twiddles are stored as tw[(j-1)m + p].
+struct StageArgs {
+    const float* xr;
+    const float* xi;
+    float* yr;
+    float* yi;
+    const float* twr;
+    const float* twi;
+    std::size_t m;
+    std::size_t s;
+};
+
+template <int R, class T>
+Cx<T> load_cx(const float* re, const float* im, std::size_t i) {
+    if constexpr (std::is_same_v<T, float>) return {re[i], im[i]};
+    else return {simd4::load(re + i), simd4::load(im + i)};
+}
+
+template <class T>
+void store_cx(float* re, float* im, std::size_t i, Cx<T> v) {
+    if constexpr (std::is_same_v<T, float>) {
+        re[i] = v.re;
+        im[i] = v.im;
+    } else {
+        simd4::store(re + i, v.re);
+        simd4::store(im + i, v.im);
+    }
+}
+
+// Inner loop over q, with T = float (any stride) or V4 (stride a multiple of 4). The twiddles
+// of p = 0 are all 1, which the last stage (m = 1) relies on to skip its multiplications.
+template <int R, class T, bool Twiddle>
+void stage_columns(const StageArgs& a, std::size_t p) {
+    constexpr std::size_t lanes = std::is_same_v<T, float> ? 1 : 4;
+    Cx<T> w[R - 1];
+    if constexpr (Twiddle) {
+        for (int j = 1; j < R; ++j) {
+            const std::size_t t = static_cast<std::size_t>(j - 1) * a.m + p;
+            w[j - 1] = {butterflies::constant<T>(a.twr[t]), butterflies::constant<T>(a.twi[t])};
+        }
+    }
+    const std::size_t in = a.s * p;
+    const std::size_t out = a.s * R * p;
+    const std::size_t in_step = a.s * a.m;
+    for (std::size_t q = 0; q < a.s; q += lanes) {
+        Cx<T> x[R];
+        Cx<T> y[R];
+        for (int r = 0; r < R; ++r) x[r] = load_cx<R, T>(a.xr, a.xi, q + in + static_cast<std::size_t>(r) * in_step);
+        butterflies::dft<R>(x, y);
+        store_cx(a.yr, a.yi, q + out, y[0]);
+        for (int j = 1; j < R; ++j) {
+            const Cx<T> v = Twiddle ? y[j] * w[j - 1] : y[j];
+            store_cx(a.yr, a.yi, q + out + static_cast<std::size_t>(j) * a.s, v);
+        }
+    }
+}
+
+template <int R, class T>
+void stage(const StageArgs& a) {
+    stage_columns<R, T, false>(a, 0);
+    for (std::size_t p = 1; p < a.m; ++p) stage_columns<R, T, true>(a, p);
+}
+
+// The first radix-4 stage (s = 1) has no columns to vectorise over, so it runs four values
+// of p at once and transposes the results into place.
+void first_stage_radix4(const StageArgs& a) {
+    const std::size_t m = a.m;
+    for (std::size_t p = 0; p < m; p += 4) {
+        Cx<V4> x[4];
+        Cx<V4> y[4];
+        for (std::size_t r = 0; r < 4; ++r) x[r] = load_cx<4, V4>(a.xr, a.xi, p + r * m);
+        butterflies::dft<4>(x, y);
+        for (std::size_t j = 1; j < 4; ++j) y[j] = y[j] * load_cx<4, V4>(a.twr, a.twi, (j - 1) * m + p);
+        simd4::transpose(y[0].re, y[1].re, y[2].re, y[3].re);
+        simd4::transpose(y[0].im, y[1].im, y[2].im, y[3].im);
+        for (std::size_t j = 0; j < 4; ++j) store_cx(a.yr, a.yi, 4 * p + 4 * j, y[j]);
+    }
+}
+
+template <int R>
+void run_stage(const StageArgs& a) {
+    if constexpr (R == 4) {
+        if (a.s == 1 && a.m % 4 == 0) {
+            first_stage_radix4(a);
+            return;
+        }
+    }
+    if (a.s % 4 == 0) stage<R, V4>(a);
+    else stage<R, float>(a);
+}
+
+}  // namespace
+
+bool ComplexFft::is_supported_size(std::size_t m) {
+    if (m == 0) return false;
+    if (m % 3 == 0) m /= 3;
+    else if (m % 5 == 0) m /= 5;
+    return (m & (m - 1)) == 0;
+}
+
+bool ComplexFft::configure(std::size_t m) {
+    m_ = 0;
+    stages_.clear();
+    twiddle_re_.clear();
+    twiddle_im_.clear();
+    if (!is_supported_size(m)) return false;
+
+    // Radix 4 first (so later strides are multiples of 4 and vectorise), then 2, then 3 or 5.
+    std::vector<int> radices;
+    std::size_t rest = m;
+    int odd = 1;
+    if (rest % 3 == 0) odd = 3;
+    if (rest % 5 == 0) odd = 5;
+    rest /= static_cast<std::size_t>(odd);
+    try {
+        while (rest % 4 == 0) {
+            radices.push_back(4);
+            rest /= 4;
+        }
+        if (rest == 2) radices.push_back(2);
+        if (odd != 1) radices.push_back(odd);
+
+        std::size_t span = m;
+        std::size_t stride = 1;
+        std::size_t twiddles = 0;
+        for (int radix : radices) {
+            stages_.push_back({radix, span, stride, twiddles});
+            twiddles += static_cast<std::size_t>(radix - 1) * (span / static_cast<std::size_t>(radix));
+            stride *= static_cast<std::size_t>(radix);
+            span /= static_cast<std::size_t>(radix);
+        }
+        twiddle_re_.resize(twiddles);
+        twiddle_im_.resize(twiddles);
+    } catch (const std::bad_alloc&) {
+        stages_.clear();
+        twiddle_re_.clear();
+        twiddle_im_.clear();
+        return false;
+    }
+
+    for (const Stage& st : stages_) {
+        const std::size_t radix = static_cast<std::size_t>(st.radix);
+        const std::size_t sub = st.span / radix;
+        for (std::size_t j = 1; j < radix; ++j) {
+            for (std::size_t p = 0; p < sub; ++p) {
+                const double angle = 2.0 * std::numbers::pi * static_cast<double>(j * p) / static_cast<double>(st.span);
+                twiddle_re_[st.twiddles + (j - 1) * sub + p] = static_cast<float>(std::cos(angle));
+                twiddle_im_[st.twiddles + (j - 1) * sub + p] = static_cast<float>(-std::sin(angle));
+            }
+        }
+    }
+    m_ = m;
+    return true;
+}
+
+SplitComplex ComplexFft::forward(SplitComplex data, SplitComplex work) const {
+    SplitComplex from = data;
+    SplitComplex to = work;
+    for (const Stage& st : stages_) {
+        const StageArgs args{from.re,
+                             from.im,
+                             to.re,
+                             to.im,
+                             twiddle_re_.data() + st.twiddles,
+                             twiddle_im_.data() + st.twiddles,
+                             st.span / static_cast<std::size_t>(st.radix),
+                             st.stride};
+        switch (st.radix) {
+            case 2: run_stage<2>(args); break;
+            case 3: run_stage<3>(args); break;
+            case 4: run_stage<4>(args); break;
+            default: run_stage<5>(args); break;
+        }
+        std::swap(from, to);
+    }
+    return from;
+}
+
+}  // namespace nivora::engine

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace nivora::engine {
+
+// A complex array stored as separate real and imaginary float arrays.
+struct SplitComplex {
+    float* re;
+    float* im;
+};
+
+// Mixed-radix (2, 3, 4, 5) Stockham FFT of split complex data, for sizes 2^a * {1, 3, 5}.
+// The stages ping-pong between the data and a work array of the same size, so the result
+// lands in either one; forward() says which.
+class ComplexFft {
+public:
+    static bool is_supported_size(std::size_t m);
+
+    // [configure time] Builds the stage plan and twiddles (allocates). False (and size()==0) for an
+    // unsupported size or when allocation fails; never throws.
+    bool configure(std::size_t m);
+
+    std::size_t size() const { return m_; }
+
+    // [audio thread] Unnormalised forward DFT, b[k] = sum_j a[j] e^{-2πi jk/M}. Overwrites both
+    // `data` and `work` (size() entries each) and returns the one holding the result.
+    // For the inverse transform, swap re and im on both input and result.
+    SplitComplex forward(SplitComplex data, SplitComplex work) const;
+
+private:
+    struct Stage {
+        int radix;
+        std::size_t span;      // length of the sub-transforms this stage starts (n)
+        std::size_t stride;    // product of the radices already applied (s)
+        std::size_t twiddles;  // offset of this stage's (radix-1) x (span/radix) twiddle table
+    };
+
+    std::size_t m_ = 0;
+    std::vector<Stage> stages_;
+    std::vector<float> twiddle_re_;
+    std::vector<float> twiddle_im_;
+};
+
+}  // namespace nivora::engine
