@@ -1,0 +1,25 @@
+import { defineStore } from 'pinia';
+import { onScopeDispose, ref } from 'vue';
+import { onPluginEvent, send } from '../lib/bridge';
+import { useAudioState, useTransport } from './audioState';
+import { usePresetMeta, useUndo } from './domains';
+import { useErrors } from './errors';
+import { useNivoraParameters } from './nivoraParameters';
+import { useTheme } from './theme';
+
+export const useAppReady = defineStore('AppReady', () => {
+  const ready = ref(false);
+  onScopeDispose(onPluginEvent('VeskPlugin__StatePushed', () => (ready.value = true)));
+
+  // The replay inside requestState raises events synchronously: every store must listen first.
+  useTheme();
+  useNivoraParameters();
+  usePresetMeta();
+  useUndo();
+  useAudioState();
+  useTransport();
+  useErrors();
+  send.requestState();
+
+  return { ready };
+});
