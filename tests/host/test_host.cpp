@@ -1,0 +1,118 @@
+#include "tests/host/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace nivora::testing {
+
+PluginLibrary::PluginLibrary(const std::string& path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        ADD_FAILURE() << "dlopen failed: " << dlerror();
+        return;
+    }
+    entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
+    if (entry_ == nullptr) ADD_FAILURE() << "no clap_entry in " << path;
+}
+
+PluginLibrary::~PluginLibrary() {
+    if (entry_ != nullptr) {
+        for (; inits_ > 0; --inits_) entry_->deinit();
+    }
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+const clap_plugin_factory_t* PluginLibrary::factory() {
+    if (entry_ == nullptr) return nullptr;
+    if (!entry_->init(NIVORA_PLUGIN_PATH)) {
+        ADD_FAILURE() << "clap_entry.init failed";
+        return nullptr;
+    }
+    ++inits_;
+    auto* factory = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    if (factory == nullptr) ADD_FAILURE() << "no plug-in factory";
+    return factory;
+}
+
+TestHost& TestHost::self(const clap_host_t* host) { return *static_cast<TestHost*>(host->host_data); }
+
+int TestHost::count(const std::string& call) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+TestHost::TestHost(HostOptions options) : options_(options) {
+    host_.clap_version = CLAP_VERSION;
+    host_.host_data = this;
+    host_.name = options_.name;
+    host_.vendor = options_.vendor;
+    host_.url = options_.url;
+    host_.version = options_.version;
+    host_.request_restart = [](const clap_host_t* h) { self(h).calls.push_back("request_restart"); };
+    host_.request_process = [](const clap_host_t* h) { self(h).calls.push_back("request_process"); };
+    host_.request_callback = [](const clap_host_t* h) { self(h).calls.push_back("request_callback"); };
+    if (options_.get_extension) {
+        host_.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+            TestHost& host = self(h);
+            const std::string name = id != nullptr ? id : "";
+            if (name != CLAP_EXT_LOG) host.calls.push_back("get_extension:" + name);
+            if (host.on_get_extension) host.on_get_extension(name);
+            const HostOptions& o = host.options_;
+            if (o.log && name == CLAP_EXT_LOG) return &host.log_;
+            if (o.params && name == CLAP_EXT_PARAMS) return &host.params_;
+            if (o.latency && name == CLAP_EXT_LATENCY) return &host.latency_;
+            if (o.gui && name == CLAP_EXT_GUI) return &host.gui_;
+            if (o.timer_support && name == CLAP_EXT_TIMER_SUPPORT) return &host.timer_;
+            if (o.undo && name == CLAP_EXT_UNDO) return &host.undo_;
+            return nullptr;
+        };
+    }
+    log_.log = [](const clap_host_t* h, clap_log_severity severity, const char* msg) {
+        self(h).logs.push_back({severity, msg != nullptr ? msg : "(null)"});
+    };
+    params_.rescan = [](const clap_host_t* h, clap_param_rescan_flags flags) {
+        self(h).calls.push_back("params.rescan:" + std::to_string(flags));
+    };
+    params_.clear = [](const clap_host_t* h, clap_id id, clap_param_clear_flags) {
+        self(h).calls.push_back("params.clear:" + std::to_string(id));
+    };
+    params_.request_flush = [](const clap_host_t* h) { self(h).calls.push_back("params.request_flush"); };
+    latency_.changed = [](const clap_host_t* h) { self(h).calls.push_back("latency.changed"); };
+    gui_.resize_hints_changed = [](const clap_host_t* h) { self(h).calls.push_back("gui.resize_hints_changed"); };
+    gui_.request_resize = [](const clap_host_t* h, uint32_t w, uint32_t hh) {
+        self(h).calls.push_back("gui.request_resize:" + std::to_string(w) + "x" + std::to_string(hh));
+        return true;
+    };
+    gui_.request_show = [](const clap_host_t* h) {
+        self(h).calls.push_back("gui.request_show");
+        return true;
+    };
+    gui_.request_hide = [](const clap_host_t* h) {
+        self(h).calls.push_back("gui.request_hide");
+        return true;
+    };
+    gui_.closed = [](const clap_host_t* h, bool) { self(h).calls.push_back("gui.closed"); };
+    timer_.register_timer = [](const clap_host_t* h, uint32_t period, clap_id* id) {
+        self(h).calls.push_back("timer.register:" + std::to_string(period));
+        if (id != nullptr) *id = 1;
+        return true;
+    };
+    timer_.unregister_timer = [](const clap_host_t* h, clap_id id) {
+        self(h).calls.push_back("timer.unregister:" + std::to_string(id));
+        return true;
+    };
+    undo_.begin_change = [](const clap_host_t* h) { self(h).calls.push_back("undo.begin_change"); };
+    undo_.cancel_change = [](const clap_host_t* h) { self(h).calls.push_back("undo.cancel_change"); };
+    undo_.change_made = [](const clap_host_t* h, const char* name, const void*, size_t, bool) {
+        self(h).calls.push_back(std::string("undo.change_made:") + (name != nullptr ? name : ""));
+    };
+    undo_.request_undo = [](const clap_host_t* h) { self(h).calls.push_back("undo.request_undo"); };
+    undo_.request_redo = [](const clap_host_t* h) { self(h).calls.push_back("undo.request_redo"); };
+    undo_.set_wants_context_updates = [](const clap_host_t* h, bool) {
+        self(h).calls.push_back("undo.set_wants_context_updates");
+    };
+}
+
+} // namespace nivora::testing

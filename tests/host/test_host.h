@@ -1,0 +1,84 @@
+// A scriptable CLAP host for tests: loads the built plug-in through clap_entry, offers each host
+// extension only when asked to, and records every call the plug-in makes into it.
+#pragma once
+
+#include <clap/all.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nivora::testing {
+
+// The plug-in library, opened with dlopen and initialised through clap_entry.
+class PluginLibrary {
+public:
+    explicit PluginLibrary(const std::string& path = NIVORA_PLUGIN_PATH);
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    const clap_plugin_entry_t& entry() const { return *entry_; }
+    // init + get_factory; fails the current test when either fails.
+    const clap_plugin_factory_t* factory();
+
+private:
+    void* handle_ = nullptr;
+    const clap_plugin_entry_t* entry_ = nullptr;
+    int inits_ = 0;
+};
+
+struct HostOptions {
+    bool log = true;
+    bool params = true;
+    bool latency = true;
+    bool gui = false;
+    bool timer_support = false;
+    bool undo = false;
+    bool get_extension = true;
+    const char* name = "Nivora Test Host";
+    const char* vendor = "Vesk Audio";
+    const char* url = "https://example.invalid";
+    const char* version = "1.0";
+};
+
+struct LogRecord {
+    clap_log_severity severity;
+    std::string message;
+};
+
+class TestHost {
+public:
+    explicit TestHost(HostOptions options = {});
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    const clap_host_t* clap() const { return &host_; }
+    const HostOptions& options() const { return options_; }
+
+    // Everything the plug-in called, in order: "request_callback", "params.request_flush",
+    // "params.rescan:<flags>", "latency.changed", "undo.begin_change", "undo.change_made:<name>",
+    // "undo.cancel_change", "gui.request_resize:<w>x<h>", "get_extension:<id>".
+    std::vector<std::string> calls;
+    std::vector<LogRecord> logs;
+    int count(const std::string& call) const;
+    void clear() { calls.clear(); logs.clear(); }
+
+    // Set to make the plug-in's get_extension call happen from inside a host callback.
+    std::function<void(const std::string& id)> on_get_extension;
+
+private:
+    static TestHost& self(const clap_host_t* host);
+    HostOptions options_;
+    clap_host_t host_{};
+    clap_host_log_t log_{};
+    clap_host_params_t params_{};
+    clap_host_latency_t latency_{};
+    clap_host_gui_t gui_{};
+    clap_host_timer_support_t timer_{};
+    clap_host_undo_t undo_{};
+};
+
+} // namespace nivora::testing
