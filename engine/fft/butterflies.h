@@ -31,8 +31,9 @@ template <class T>
 Cx<T> times_minus_i(Cx<T> a) { return {a.im, -a.re}; }
 
 // b[j] = sum_r a[r] e^{-2πi jr/R}: the forward DFT of R points.
+// Always inlined: out of line, the arrays go through memory and -O2 builds lose half their speed.
 template <int R, class T>
-void dft(const Cx<T>* a, Cx<T>* b) {
+[[gnu::always_inline]] inline void dft(const Cx<T>* a, Cx<T>* b) {
     if constexpr (R == 2) {
         b[0] = a[0] + a[1];
         b[1] = a[0] - a[1];

@@ -53,6 +53,7 @@ void stage_columns(const StageArgs& a, std::size_t p) {
     constexpr std::size_t lanes = std::is_same_v<T, float> ? 1 : 4;
     Cx<T> w[R - 1];
     if constexpr (Twiddle) {
+#pragma GCC unroll 4
         for (int j = 1; j < R; ++j) {
             const std::size_t t = static_cast<std::size_t>(j - 1) * a.m + p;
             w[j - 1] = {butterflies::constant<T>(a.twr[t]), butterflies::constant<T>(a.twi[t])};
@@ -64,9 +65,11 @@ void stage_columns(const StageArgs& a, std::size_t p) {
     for (std::size_t q = 0; q < a.s; q += lanes) {
         Cx<T> x[R];
         Cx<T> y[R];
+#pragma GCC unroll 5
         for (int r = 0; r < R; ++r) x[r] = load_cx<R, T>(a.xr, a.xi, q + in + static_cast<std::size_t>(r) * in_step);
         butterflies::dft<R>(x, y);
         store_cx(a.yr, a.yi, q + out, y[0]);
+#pragma GCC unroll 4
         for (int j = 1; j < R; ++j) {
             const Cx<T> v = Twiddle ? y[j] * w[j - 1] : y[j];
             store_cx(a.yr, a.yi, q + out + static_cast<std::size_t>(j) * a.s, v);
@@ -87,11 +90,14 @@ void first_stage_radix4(const StageArgs& a) {
     for (std::size_t p = 0; p < m; p += 4) {
         Cx<V4> x[4];
         Cx<V4> y[4];
+#pragma GCC unroll 4
         for (std::size_t r = 0; r < 4; ++r) x[r] = load_cx<4, V4>(a.xr, a.xi, p + r * m);
         butterflies::dft<4>(x, y);
+#pragma GCC unroll 4
         for (std::size_t j = 1; j < 4; ++j) y[j] = y[j] * load_cx<4, V4>(a.twr, a.twi, (j - 1) * m + p);
         simd4::transpose(y[0].re, y[1].re, y[2].re, y[3].re);
         simd4::transpose(y[0].im, y[1].im, y[2].im, y[3].im);
+#pragma GCC unroll 4
         for (std::size_t j = 0; j < 4; ++j) store_cx(a.yr, a.yi, 4 * p + 4 * j, y[j]);
     }
 }
