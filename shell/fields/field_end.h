@@ -1,0 +1,57 @@
+// One thread's copy of one parameter: its base value, modulation and the effective value the
+// engine uses, kept in step with the other thread's copy through two triple buffers. Each end is
+// used by one thread at a time (the main thread, or the audio thread while active); hand-over
+// between threads happens only at activate and deactivate.
+#pragma once
+
+#include "shell/fields/triple_buffer.h"
+
+#include <cstdint>
+
+namespace nivora::shell {
+
+class FieldEnd {
+public:
+    // `base` is clamped into [min_value, max_value]; modulation starts at 0; changed starts set.
+    FieldEnd(std::uint32_t id, double min_value, double max_value, double base,
+             TripleBufferWriter outgoing, TripleBufferReader incoming);
+
+    // [owning thread] Clamps into [min, max]. Non-finite values and values equal to the current
+    // base change nothing and return false. Otherwise stores, marks changed, publishes the pair
+    // to the other end and returns true.
+    bool set_base(double value);
+
+    // [owning thread] Not clamped. Non-finite amounts and the current amount change nothing and
+    // return false. Otherwise stores, marks changed, publishes and returns true.
+    bool set_modulation(double amount);
+
+    // [owning thread] Takes the other end's newest pair, if one arrived and differs from this
+    // end's. True when the values changed (and marks changed).
+    bool poll_peer();
+
+    // [owning thread] The changed mark, cleared by the call.
+    bool take_changed();
+
+    std::uint32_t id() const { return id_; }
+    double min_value() const { return min_; }
+    double max_value() const { return max_; }
+    double base() const { return base_; }
+    double modulation() const { return modulation_; }
+    // clamp(base + modulation, min, max) as a 32-bit float.
+    float effective() const { return effective_; }
+
+private:
+    void store(double base, double modulation);
+
+    TripleBufferWriter outgoing_;
+    TripleBufferReader incoming_;
+    double min_;
+    double max_;
+    double base_;
+    double modulation_ = 0.0;
+    std::uint32_t id_;
+    float effective_ = 0.0f;
+    bool changed_ = true;
+};
+
+} // namespace nivora::shell

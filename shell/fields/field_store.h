@@ -1,0 +1,61 @@
+// One thread's ends of the eleven parameter fields, in table order. A store is made in pairs:
+// the main-thread store stays with the main thread; the audio-thread store moves into the audio
+// processor at activate and back at deactivate. Every operation runs on the thread that
+// currently owns the store.
+#pragma once
+
+#include "product/params/param_table.h"
+#include "shell/fields/field_end.h"
+#include "shell/fields/param_id_list.h"
+
+#include <array>
+#include <cstdint>
+
+namespace nivora::shell {
+
+struct ParamValue {
+    std::uint32_t id;
+    double value;
+};
+
+struct FieldStorePair;
+
+class FieldStore {
+public:
+    // [main thread] Both ends of every field at the parameter's default (clamped into its
+    // range), modulation 0 and the changed mark set, joined by two triple buffers per field.
+    static FieldStorePair create_pair();
+
+    // The end of a known id, or null for an unknown one (host events, state files).
+    FieldEnd* field_by_id(std::uint32_t id);
+    const FieldEnd* field_by_id(std::uint32_t id) const;
+
+    // The end of an id that must be known. The product has no non-parameter properties, so an
+    // id outside the table throws std::out_of_range "Unknown property id: <id>".
+    FieldEnd& field(std::uint32_t id);
+
+    // `poll_peer` on every end; the ids whose values changed, in table order.
+    ParamIdList poll_all();
+
+    // `take_changed` on every end, appending the ids whose mark was set, in table order. Stops
+    // early, leaving the remaining marks set, if the list fills up.
+    void take_changed_ids(ParamIdList& list);
+
+    // Id and base of every parameter, in table order.
+    std::array<ParamValue, product::param_count> base_values() const;
+
+    std::array<FieldEnd, product::param_count>& ends() { return ends_; }
+    const std::array<FieldEnd, product::param_count>& ends() const { return ends_; }
+
+private:
+    explicit FieldStore(std::array<FieldEnd, product::param_count> ends);
+
+    std::array<FieldEnd, product::param_count> ends_;
+};
+
+struct FieldStorePair {
+    FieldStore main;
+    FieldStore audio;
+};
+
+} // namespace nivora::shell
