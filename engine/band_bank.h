@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace nivora::engine {
+
+// The bank of narrow bands the reverb follows instead of FFT bins: 25 bands per unit of a
+// perceptual frequency scale while that spacing is finer than one band every sr/L Hz (about
+// 6.5 kHz), then linear spacing of sr/L Hz up to Nyquist, and a final band at Nyquist.
+//
+// The scale is the Möbius map through (1, 60 Hz), (10, 1170 Hz) and (24, 13500 Hz). Its
+// constants and the whole list are in 32-bit floats so the list is the same on every machine.
+//
+// Per band it precomputes the FFT position, one hop's phase advance at the centre frequency
+// (cos θ, sin θ) and the resonator pole radius d = exp(-2π width H / sr) with e = 1 - d.
+// Built at configure (allocates); read-only afterwards.
+class BandBank {
+public:
+    static constexpr float kBandsPerScaleUnit = 25.0f;
+    static constexpr float kScaleAtZeroHz = 0.24611214f;
+
+    // Frequency in Hz of a scale value, the scale value of a frequency, and dF/ds.
+    static float frequency_of_scale(float s);
+    static float scale_of_frequency(float f);
+    static float scale_slope(float s);
+
+    // [main thread, at configure] sr, block length L, FFT size N and hop H of the frame
+    // transform. Throws std::bad_alloc when the lists cannot be allocated.
+    void build(double sample_rate, std::uint32_t block_length, std::uint32_t fft_size,
+               std::uint32_t hop);
+
+    std::uint32_t size() const { return static_cast<std::uint32_t>(hz.size()); }
+
+    std::vector<float> hz;         // centre frequency, ascending
+    std::vector<float> width;      // bandwidth in Hz
+    std::vector<float> bin;        // fractional FFT position hz / sr * N
+    std::vector<float> cos_theta;  // cos of one hop's phase advance at hz
+    std::vector<float> sin_theta;  // sin of one hop's phase advance at hz
+    std::vector<float> d;          // resonator pole radius per hop
+    std::vector<float> e;          // 1 - d: resonator input gain
+    // Where the band is sampled in a packed spectrum: entries sample_index and sample_index + 1,
+    // blended by sample_frac. The position is clamped below the last entry.
+    std::vector<std::uint32_t> sample_index;
+    std::vector<float> sample_frac;
+};
+
+} // namespace nivora::engine

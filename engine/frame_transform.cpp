@@ -1,0 +1,153 @@
+#include "engine/frame_transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace nivora::engine {
+
+std::optional<FrameSizes> FrameTransform::sizes_for_rate(double sample_rate) {
+    if (!std::isfinite(sample_rate) || !(sample_rate > 0.0)) return std::nullopt;
+    const double block = std::floor(0.02 * sample_rate);
+    const double hop = std::floor(0.005 * sample_rate);
+    // N >= L, so a block above the FFT limit can be refused before any integer conversion.
+    if (hop < 1.0 || block > static_cast<double>(kMaxFftSize)) return std::nullopt;
+    FrameSizes sizes;
+    sizes.block_length = static_cast<std::uint32_t>(block);
+    sizes.hop = static_cast<std::uint32_t>(hop);
+    sizes.fft_size = fft_size_for_block(sizes.block_length);
+    if (sizes.fft_size > kMaxFftSize || !RealFft::is_supported_size(sizes.fft_size)) {
+        return std::nullopt;
+    }
+    return sizes;
+}
+
+std::uint32_t FrameTransform::fft_size_for_block(std::uint32_t block_length) {
+    const std::uint64_t half = (std::uint64_t{block_length} + 1) / 2;
+    const std::uint64_t b = (half + 1) / 2;
+    std::uint64_t c = 1;
+    while (c < b && c < 16) c *= 2;
+    while (8 * c < b) c *= 2;
+    std::uint64_t q = (b + c - 1) / c;
+    if (q == 7) q = 8;  // 7 is not a radix the FFT supports
+    const std::uint64_t n = 4 * c * q;
+    return n > kMaxFftSize ? kMaxFftSize * 2 : static_cast<std::uint32_t>(n);
+}
+
+bool FrameTransform::configure(double sample_rate, std::uint32_t channels) {
+    sizes_ = {};
+    bins_ = 0;
+    channels_ = 0;
+    const std::optional<FrameSizes> sizes = sizes_for_rate(sample_rate);
+    if (!sizes || channels == 0) return false;
+    if (!fft_.configure(sizes->fft_size)) return false;
+    try {
+        const std::size_t length = sizes->block_length;
+        const std::size_t bins = sizes->fft_size / 2;
+        window_.assign(length, 0.0f);
+        input_.assign(channels * length, 0.0f);
+        output_.assign(channels * length, 0.0f);
+        window_sum_.assign(length, 0.0f);
+        spectra_.assign(channels * bins, {});
+        scratch_.assign(sizes->fft_size, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    sizes_ = *sizes;
+    bins_ = sizes_.fft_size / 2;
+    channels_ = channels;
+    build_window();
+    reset();
+    return true;
+}
+
+void FrameTransform::build_window() {
+    const std::uint32_t length = sizes_.block_length;
+    const std::uint32_t hop = sizes_.hop;
+    const double sigma = 0.3 / std::sqrt(static_cast<double>(length) / static_cast<double>(hop));
+    const double h = 0.0625 / (sigma * sigma);
+    const auto gauss = [h](double x) { return std::exp(-h * x * x); };
+    const double c = gauss(1.0) / (gauss(3.0) + gauss(1.0));
+    const double a = 1.0 / (gauss(0.0) - 2.0 * c * gauss(2.0));
+    const double g = (length % 2 == 1) ? 1.0 : 2.0;
+    const double inv_length = 1.0 / static_cast<double>(length);
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const double r = (2.0 * i + g) * inv_length - 1.0;
+        window_[i] = static_cast<float>(a * (gauss(r) - c * (gauss(r + 2.0) + gauss(r - 2.0))));
+    }
+    // Per-phase normalisation: the squared windows overlapping any one sample sum to 1.
+    for (std::uint32_t phase = 0; phase < hop; ++phase) {
+        double sum = 0.0;
+        for (std::uint32_t i = phase; i < length; i += hop) {
+            sum += static_cast<double>(window_[i]) * static_cast<double>(window_[i]);
+        }
+        const double scale = 1.0 / std::sqrt(sum);
+        for (std::uint32_t i = phase; i < length; i += hop) {
+            window_[i] = static_cast<float>(window_[i] * scale);
+        }
+    }
+    std::uint32_t peak = length / 2;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        if (window_[i] > window_[peak]) peak = i;
+    }
+    peak_ = peak;
+}
+
+void FrameTransform::add_to_window_sum() {
+    const std::uint32_t length = sizes_.block_length;
+    const float n = static_cast<float>(sizes_.fft_size);
+    std::uint32_t pos = read_pos_;
+    for (std::uint32_t j = 0; j < length; ++j) {
+        window_sum_[pos] += n * window_[j];
+        if (++pos == length) pos = 0;
+    }
+}
+
+void FrameTransform::reset() {
+    const std::uint32_t length = sizes_.block_length;
+    const std::uint32_t hop = sizes_.hop;
+    std::fill(input_.begin(), input_.end(), 0.0f);
+    std::fill(output_.begin(), output_.end(), 0.0f);
+    std::fill(spectra_.begin(), spectra_.end(), std::complex<float>{});
+    std::fill(window_sum_.begin(), window_sum_.end(), 0.0f);
+    write_pos_ = 0;
+    read_pos_ = 0;
+    if (length == 0) return;
+    add_to_window_sum();
+    for (std::uint32_t i = length - hop; i-- > 0;) window_sum_[i] += window_sum_[i + hop];
+    for (float& sum : window_sum_) sum += 1e-30f;
+    advance_output(hop);
+}
+
+void FrameTransform::analyse(std::uint32_t channel) {
+    const std::uint32_t length = sizes_.block_length;
+    const std::uint32_t n = sizes_.fft_size;
+    const float* ring = input_.data() + std::size_t{channel} * length;
+    float* t = scratch_.data();
+    std::fill(scratch_.begin(), scratch_.end(), 0.0f);
+    // The oldest sample sits at the write position. Sample j goes to (j - P) mod N.
+    std::uint32_t src = write_pos_;
+    for (std::uint32_t j = 0; j < length; ++j) {
+        const std::uint32_t dst = j >= peak_ ? j - peak_ : n - peak_ + j;
+        t[dst] = ring[src] * window_[j];
+        if (++src == length) src = 0;
+    }
+    fft_.forward(t, spectra_.data() + std::size_t{channel} * bins_);
+}
+
+void FrameTransform::synthesise(std::uint32_t channel) {
+    const std::uint32_t length = sizes_.block_length;
+    const std::uint32_t n = sizes_.fft_size;
+    float* t = scratch_.data();
+    fft_.inverse(spectra_.data() + std::size_t{channel} * bins_, t);
+    if (channel == 0) add_to_window_sum();
+    float* ring = output_.data() + std::size_t{channel} * length;
+    std::uint32_t dst = read_pos_;
+    for (std::uint32_t j = 0; j < length; ++j) {
+        const std::uint32_t src = j >= peak_ ? j - peak_ : n - peak_ + j;
+        ring[dst] += t[src] * window_[j];
+        if (++dst == length) dst = 0;
+    }
+}
+
+} // namespace nivora::engine

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "engine/fft/real_fft.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace nivora::engine {
+
+// Sizes of the frame transform for one sample rate.
+struct FrameSizes {
+    std::uint32_t block_length = 0;  // L = floor(0.02 sr): samples per analysed frame
+    std::uint32_t hop = 0;           // H = floor(0.005 sr): samples between frames
+    std::uint32_t fft_size = 0;      // N >= L, of the form 2^a, 3*2^a or 5*2^a
+};
+
+// Cuts the input into windowed frames of L samples every H samples, transforms them with a real
+// FFT of size N, and joins the resynthesised spectra by window-weighted overlap-add.
+//
+// The window is an approximate confined Gaussian, normalised so that for every phase the squares
+// of the windows overlapping there sum to 1. Frames are rotated so that the window's peak sample
+// sits at FFT index 0: a steady sinusoid then advances its phase by exactly 2π f H / sr per frame.
+// Each output sample is out_ring / window_sum, the average of the frames covering it weighted by
+// their synthesis window, so successive frames cross-fade.
+//
+// Spectra use the packed layout of RealFft: entry 0 carries DC (real) and Nyquist (imaginary).
+//
+// configure() allocates; everything else is allocation-free and meant for the audio thread.
+class FrameTransform {
+public:
+    static constexpr std::uint32_t kMaxFftSize = 1u << 20;
+
+    // Sizes for a sample rate; nothing when the rate is not finite and positive, the hop would be
+    // 0 (rates below 200 Hz) or the FFT would exceed kMaxFftSize.
+    static std::optional<FrameSizes> sizes_for_rate(double sample_rate);
+    // The FFT size for a block length: the smallest of a few candidates 4*c*q >= L.
+    static std::uint32_t fft_size_for_block(std::uint32_t block_length);
+
+    // [main thread, at configure] Builds window, rings and FFT tables for `channels` input and
+    // output channels, then resets. False when the rate is refused or a buffer cannot be
+    // allocated; the transform is then unusable until the next successful configure.
+    bool configure(double sample_rate, std::uint32_t channels);
+
+    // [audio thread] Zeroes rings and spectra and pre-fills the window sums as if frames had
+    // been added at every earlier hop, so the first frames come in at their steady weight.
+    void reset();
+
+    // [audio thread] Copies m <= L samples of one channel at the shared write position.
+    // Non-finite samples enter as 0 so one bad sample cannot poison every later frame.
+    void write_input(std::uint32_t channel, const float* samples, std::uint32_t m);
+    // [audio thread] Moves the shared write position on after all channels wrote m samples.
+    void advance_input(std::uint32_t m);
+    // [audio thread] The next m <= L output samples of one channel, without consuming them.
+    void read_output(std::uint32_t channel, float* samples, std::uint32_t m) const;
+    // [audio thread] Consumes m <= L output samples of every channel.
+    void advance_output(std::uint32_t m);
+
+    // [audio thread] Windowed frame of the last L input samples -> spectrum(channel).
+    void analyse(std::uint32_t channel);
+    // [audio thread] spectrum(channel) -> windowed frame added to the output ring at the read
+    // position. Channel 0 also adds the frame's window to the shared window sums, so channel 0
+    // must be synthesised once per hop.
+    void synthesise(std::uint32_t channel);
+
+    std::span<std::complex<float>> spectrum(std::uint32_t channel) {
+        return {spectra_.data() + std::size_t{channel} * bins_, bins_};
+    }
+    std::span<const std::complex<float>> spectrum(std::uint32_t channel) const {
+        return {spectra_.data() + std::size_t{channel} * bins_, bins_};
+    }
+
+    std::uint32_t block_length() const { return sizes_.block_length; }
+    std::uint32_t hop() const { return sizes_.hop; }
+    std::uint32_t fft_size() const { return sizes_.fft_size; }
+    std::uint32_t bins() const { return bins_; }
+    std::uint32_t peak_index() const { return peak_; }
+    std::uint32_t channels() const { return channels_; }
+    std::span<const float> window() const { return window_; }
+
+private:
+    void build_window();
+    void add_to_window_sum();
+
+    FrameSizes sizes_;
+    std::uint32_t bins_ = 0;
+    std::uint32_t channels_ = 0;
+    std::uint32_t peak_ = 0;
+    std::uint32_t write_pos_ = 0;  // shared by the input rings
+    std::uint32_t read_pos_ = 0;   // shared by the output rings and the window sums
+    RealFft fft_;
+    std::vector<float> window_;               // L
+    std::vector<float> input_;                // channels x L
+    std::vector<float> output_;               // channels x L
+    std::vector<float> window_sum_;           // L
+    std::vector<std::complex<float>> spectra_;  // channels x B
+    std::vector<float> scratch_;              // N
+};
+
+inline void FrameTransform::write_input(std::uint32_t channel, const float* samples,
+                                        std::uint32_t m) {
+    const std::uint32_t length = sizes_.block_length;
+    float* ring = input_.data() + std::size_t{channel} * length;
+    std::uint32_t pos = write_pos_;
+    for (std::uint32_t i = 0; i < m; ++i) {
+        const float x = samples[i];
+        ring[pos] = std::isfinite(x) ? x : 0.0f;
+        if (++pos == length) pos = 0;
+    }
+}
+
+inline void FrameTransform::advance_input(std::uint32_t m) {
+    write_pos_ += m;
+    if (write_pos_ >= sizes_.block_length) write_pos_ -= sizes_.block_length;
+}
+
+inline void FrameTransform::read_output(std::uint32_t channel, float* samples,
+                                        std::uint32_t m) const {
+    const std::uint32_t length = sizes_.block_length;
+    const float* ring = output_.data() + std::size_t{channel} * length;
+    std::uint32_t pos = read_pos_;
+    for (std::uint32_t i = 0; i < m; ++i) {
+        samples[i] = ring[pos] / window_sum_[pos];
+        if (++pos == length) pos = 0;
+    }
+}
+
+inline void FrameTransform::advance_output(std::uint32_t m) {
+    const std::uint32_t length = sizes_.block_length;
+    std::uint32_t pos = read_pos_;
+    for (std::uint32_t i = 0; i < m; ++i) {
+        for (std::uint32_t c = 0; c < channels_; ++c) output_[std::size_t{c} * length + pos] = 0.0f;
+        window_sum_[pos] = 1e-30f;
+        if (++pos == length) pos = 0;
+    }
+    read_pos_ = pos;
+}
+
+} // namespace nivora::engine
