@@ -30,7 +30,7 @@ Cx<T> scale(Cx<T> a, T c) { return {a.re * c, a.im * c}; }
 template <class T>
 Cx<T> times_minus_i(Cx<T> a) { return {a.im, -a.re}; }
 
-// b[j] = sum_r a[r] e^{-2πi jr/R}: the forward DFT of R points.
+// b[j] = sum_r a[r] e^{-2πi jr/R}: the forward DFT of R points (R = 2, 3, 4, 5 or 8).
 // Always inlined: out of line, the arrays go through memory and -O2 builds lose half their speed.
 template <int R, class T>
 [[gnu::always_inline]] inline void dft(const Cx<T>* a, Cx<T>* b) {
@@ -55,6 +55,23 @@ template <int R, class T>
         b[1] = t1 + t3;
         b[2] = t0 - t2;
         b[3] = t1 - t3;
+    } else if constexpr (R == 8) {
+        // Two radix-4 transforms on the even and odd points, joined with the eighth roots.
+        const T root_half = constant<T>(0.707106781186547524400844362104849039f);
+        const Cx<T> even_in[4] = {a[0], a[2], a[4], a[6]};
+        const Cx<T> odd_in[4] = {a[1], a[3], a[5], a[7]};
+        Cx<T> e[4];
+        Cx<T> o[4];
+        dft<4>(even_in, e);
+        dft<4>(odd_in, o);
+        o[1] = scale(Cx<T>{o[1].re + o[1].im, o[1].im - o[1].re}, root_half);   // * e^{-iπ/4}
+        o[2] = times_minus_i(o[2]);                                              // * e^{-iπ/2}
+        o[3] = scale(Cx<T>{o[3].im - o[3].re, -o[3].re - o[3].im}, root_half);  // * e^{-3iπ/4}
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            b[j] = e[j] + o[j];
+            b[j + 4] = e[j] - o[j];
+        }
     } else {
         static_assert(R == 5);
         const T c1 = constant<T>(0.309016994374947424102293417182819059f);   // cos(2π/5)

@@ -53,7 +53,7 @@ void stage_columns(const StageArgs& a, std::size_t p) {
     constexpr std::size_t lanes = std::is_same_v<T, float> ? 1 : 4;
     Cx<T> w[R - 1];
     if constexpr (Twiddle) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int j = 1; j < R; ++j) {
             const std::size_t t = static_cast<std::size_t>(j - 1) * a.m + p;
             w[j - 1] = {butterflies::constant<T>(a.twr[t]), butterflies::constant<T>(a.twi[t])};
@@ -65,11 +65,11 @@ void stage_columns(const StageArgs& a, std::size_t p) {
     for (std::size_t q = 0; q < a.s; q += lanes) {
         Cx<T> x[R];
         Cx<T> y[R];
-#pragma GCC unroll 5
+#pragma GCC unroll 8
         for (int r = 0; r < R; ++r) x[r] = load_cx<R, T>(a.xr, a.xi, q + in + static_cast<std::size_t>(r) * in_step);
         butterflies::dft<R>(x, y);
         store_cx(a.yr, a.yi, q + out, y[0]);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int j = 1; j < R; ++j) {
             const Cx<T> v = Twiddle ? y[j] * w[j - 1] : y[j];
             store_cx(a.yr, a.yi, q + out + static_cast<std::size_t>(j) * a.s, v);
@@ -83,30 +83,39 @@ void stage(const StageArgs& a) {
     for (std::size_t p = 1; p < a.m; ++p) stage_columns<R, T, true>(a, p);
 }
 
-// The first radix-4 stage (s = 1) has no columns to vectorise over, so it runs four values
-// of p at once and transposes the results into place.
-void first_stage_radix4(const StageArgs& a) {
+// The first stage (s = 1) has no columns to vectorise over, so it runs four values of p at
+// once and transposes the results into place: y[Rp + j] for the four p of each j.
+template <int R>
+void first_stage(const StageArgs& a) {
+    static_assert(R % 4 == 0);
     const std::size_t m = a.m;
     for (std::size_t p = 0; p < m; p += 4) {
-        Cx<V4> x[4];
-        Cx<V4> y[4];
+        Cx<V4> x[R];
+        Cx<V4> y[R];
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < R; ++r) x[r] = load_cx<R, V4>(a.xr, a.xi, p + r * m);
+        butterflies::dft<R>(x, y);
+#pragma GCC unroll 8
+        for (std::size_t j = 1; j < R; ++j) y[j] = y[j] * load_cx<R, V4>(a.twr, a.twi, (j - 1) * m + p);
+#pragma GCC unroll 2
+        for (std::size_t j = 0; j < R; j += 4) {
+            simd4::transpose(y[j].re, y[j + 1].re, y[j + 2].re, y[j + 3].re);
+            simd4::transpose(y[j].im, y[j + 1].im, y[j + 2].im, y[j + 3].im);
+        }
+        // After the transposes, y[4g + lane] holds outputs j = 4g .. 4g+3 of that lane.
 #pragma GCC unroll 4
-        for (std::size_t r = 0; r < 4; ++r) x[r] = load_cx<4, V4>(a.xr, a.xi, p + r * m);
-        butterflies::dft<4>(x, y);
-#pragma GCC unroll 4
-        for (std::size_t j = 1; j < 4; ++j) y[j] = y[j] * load_cx<4, V4>(a.twr, a.twi, (j - 1) * m + p);
-        simd4::transpose(y[0].re, y[1].re, y[2].re, y[3].re);
-        simd4::transpose(y[0].im, y[1].im, y[2].im, y[3].im);
-#pragma GCC unroll 4
-        for (std::size_t j = 0; j < 4; ++j) store_cx(a.yr, a.yi, 4 * p + 4 * j, y[j]);
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+#pragma GCC unroll 2
+            for (std::size_t g = 0; g < R / 4; ++g) store_cx(a.yr, a.yi, R * (p + lane) + 4 * g, y[4 * g + lane]);
+        }
     }
 }
 
 template <int R>
 void run_stage(const StageArgs& a) {
-    if constexpr (R == 4) {
+    if constexpr (R == 8) {
         if (a.s == 1 && a.m % 4 == 0) {
-            first_stage_radix4(a);
+            first_stage<R>(a);
             return;
         }
     }
@@ -130,7 +139,8 @@ bool ComplexFft::configure(std::size_t m) {
     twiddle_im_.clear();
     if (!is_supported_size(m)) return false;
 
-    // Radix 4 first (so later strides are multiples of 4 and vectorise), then 2, then 3 or 5.
+    // Radix 8 first (so later strides are multiples of 4 and vectorise), then 4 or 2, then 3 or 5.
+    // A leftover 2 turns the last 8 into 4 x 4: measured faster than a final radix-2 pass.
     std::vector<int> radices;
     std::size_t rest = m;
     int odd = 1;
@@ -138,11 +148,16 @@ bool ComplexFft::configure(std::size_t m) {
     if (rest % 5 == 0) odd = 5;
     rest /= static_cast<std::size_t>(odd);
     try {
-        while (rest % 4 == 0) {
-            radices.push_back(4);
-            rest /= 4;
+        while (rest % 8 == 0) {
+            radices.push_back(8);
+            rest /= 8;
         }
-        if (rest == 2) radices.push_back(2);
+        if (rest == 2 && !radices.empty()) {
+            radices.back() = 4;
+            radices.push_back(4);
+        } else if (rest > 1) {
+            radices.push_back(static_cast<int>(rest));
+        }
         if (odd != 1) radices.push_back(odd);
 
         std::size_t span = m;
@@ -194,6 +209,7 @@ SplitComplex ComplexFft::forward(SplitComplex data, SplitComplex work) const {
             case 2: run_stage<2>(args); break;
             case 3: run_stage<3>(args); break;
             case 4: run_stage<4>(args); break;
+            case 8: run_stage<8>(args); break;
             default: run_stage<5>(args); break;
         }
         std::swap(from, to);

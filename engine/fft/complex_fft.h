@@ -11,7 +11,7 @@ struct SplitComplex {
     float* im;
 };
 
-// Mixed-radix (2, 3, 4, 5) Stockham FFT of split complex data, for sizes 2^a * {1, 3, 5}.
+// Mixed-radix (2, 3, 4, 5, 8) Stockham FFT of split complex data, for sizes 2^a * {1, 3, 5}.
 // The stages ping-pong between the data and a work array of the same size, so the result
 // lands in either one; forward() says which.
 class ComplexFft {
