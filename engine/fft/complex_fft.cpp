@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 namespace nivora::engine {
@@ -29,7 +30,7 @@ struct StageArgs {
     std::size_t s;
 };
 
-template <int R, class T>
+template <class T>
 Cx<T> load_cx(const float* re, const float* im, std::size_t i) {
     if constexpr (std::is_same_v<T, float>) return {re[i], im[i]};
     else return {simd4::load(re + i), simd4::load(im + i)};
@@ -66,7 +67,7 @@ void stage_columns(const StageArgs& a, std::size_t p) {
         Cx<T> x[R];
         Cx<T> y[R];
 #pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) x[r] = load_cx<R, T>(a.xr, a.xi, q + in + static_cast<std::size_t>(r) * in_step);
+        for (int r = 0; r < R; ++r) x[r] = load_cx<T>(a.xr, a.xi, q + in + static_cast<std::size_t>(r) * in_step);
         butterflies::dft<R>(x, y);
         store_cx(a.yr, a.yi, q + out, y[0]);
 #pragma GCC unroll 8
@@ -93,10 +94,10 @@ void first_stage(const StageArgs& a) {
         Cx<V4> x[R];
         Cx<V4> y[R];
 #pragma GCC unroll 8
-        for (std::size_t r = 0; r < R; ++r) x[r] = load_cx<R, V4>(a.xr, a.xi, p + r * m);
+        for (std::size_t r = 0; r < R; ++r) x[r] = load_cx<V4>(a.xr, a.xi, p + r * m);
         butterflies::dft<R>(x, y);
 #pragma GCC unroll 8
-        for (std::size_t j = 1; j < R; ++j) y[j] = y[j] * load_cx<R, V4>(a.twr, a.twi, (j - 1) * m + p);
+        for (std::size_t j = 1; j < R; ++j) y[j] = y[j] * load_cx<V4>(a.twr, a.twi, (j - 1) * m + p);
 #pragma GCC unroll 2
         for (std::size_t j = 0; j < R; j += 4) {
             simd4::transpose(y[j].re, y[j + 1].re, y[j + 2].re, y[j + 3].re);
@@ -124,6 +125,20 @@ void run_stage(const StageArgs& a) {
 }
 
 }  // namespace
+
+ComplexFft::ComplexFft(ComplexFft&& other) noexcept
+    : m_(std::exchange(other.m_, 0)),
+      stages_(std::move(other.stages_)),
+      twiddle_re_(std::move(other.twiddle_re_)),
+      twiddle_im_(std::move(other.twiddle_im_)) {}
+
+ComplexFft& ComplexFft::operator=(ComplexFft&& other) noexcept {
+    m_ = std::exchange(other.m_, 0);
+    stages_ = std::move(other.stages_);
+    twiddle_re_ = std::move(other.twiddle_re_);
+    twiddle_im_ = std::move(other.twiddle_im_);
+    return *this;
+}
 
 bool ComplexFft::is_supported_size(std::size_t m) {
     if (m == 0) return false;

@@ -16,6 +16,13 @@ struct SplitComplex {
 // lands in either one; forward() says which.
 class ComplexFft {
 public:
+    ComplexFft() = default;
+    // A moved-from ComplexFft is unconfigured (size() == 0).
+    ComplexFft(ComplexFft&& other) noexcept;
+    ComplexFft& operator=(ComplexFft&& other) noexcept;
+    ComplexFft(const ComplexFft&) = delete;
+    ComplexFft& operator=(const ComplexFft&) = delete;
+
     static bool is_supported_size(std::size_t m);
 
     // [configure time] Builds the stage plan and twiddles (allocates). False (and size()==0) for an

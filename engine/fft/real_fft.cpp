@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <utility>
 
 namespace nivora::engine {
 
@@ -36,6 +37,22 @@ Twist<T> inverse_twist(T a_re, T a_im, T b_re, T b_im, T w_re, T w_im) {
 }
 
 }  // namespace
+
+RealFft::RealFft(RealFft&& other) noexcept
+    : n_(std::exchange(other.n_, 0)),
+      half_(std::move(other.half_)),
+      scratch_(std::move(other.scratch_)),
+      twist_re_(std::move(other.twist_re_)),
+      twist_im_(std::move(other.twist_im_)) {}
+
+RealFft& RealFft::operator=(RealFft&& other) noexcept {
+    n_ = std::exchange(other.n_, 0);
+    half_ = std::move(other.half_);
+    scratch_ = std::move(other.scratch_);
+    twist_re_ = std::move(other.twist_re_);
+    twist_im_ = std::move(other.twist_im_);
+    return *this;
+}
 
 bool RealFft::is_supported_size(std::size_t n) {
     // Odd sizes (5) have no Nyquist bin, so the packed layout cannot hold them.

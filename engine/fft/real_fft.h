@@ -15,8 +15,9 @@ namespace nivora::engine {
 class RealFft {
 public:
     RealFft() = default;
-    RealFft(RealFft&&) noexcept = default;
-    RealFft& operator=(RealFft&&) noexcept = default;
+    // A moved-from RealFft is unconfigured (size() == 0).
+    RealFft(RealFft&& other) noexcept;
+    RealFft& operator=(RealFft&& other) noexcept;
     RealFft(const RealFft&) = delete;
     RealFft& operator=(const RealFft&) = delete;
 

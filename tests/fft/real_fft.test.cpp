@@ -239,8 +239,12 @@ TEST(RealFft, ReconfigureAndMoveKeepWorking) {
     ASSERT_TRUE(fft.configure(80));  // smaller, different radix: tables must be rebuilt, not reused
     RealFft moved(std::move(fft));
     ASSERT_EQ(moved.size(), 80u);
+    EXPECT_EQ(fft.size(), 0u);  // NOLINT(bugprone-use-after-move): moved-from must say it is unusable
     RealFft assigned;
+    ASSERT_TRUE(assigned.configure(4096));
     assigned = std::move(moved);
+    EXPECT_EQ(moved.size(), 0u);  // NOLINT(bugprone-use-after-move)
+    ASSERT_EQ(assigned.size(), 80u);
     const auto x = noise(80, 3);
     std::vector<cf> spec(40);
     assigned.forward(x.data(), spec.data());
