@@ -12,5 +12,6 @@ const void* find_extension(const char* id);
 const clap_plugin_audio_ports_t& audio_ports_extension();
 const clap_plugin_note_ports_t& note_ports_extension();
 const clap_plugin_latency_t& latency_extension();
+const clap_plugin_params_t& params_extension();
 
 } // namespace nivora::plugin

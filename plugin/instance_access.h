@@ -41,7 +41,7 @@ R instance_call(const clap_plugin_t* plugin, Access access, R failure, Body&& bo
             }
             return *result;
         },
-        [&] { report_error(plugin, PluginError::panicked()); });
+        [&] { report_panic(plugin); });
 }
 
 template <class Body>

@@ -1,4 +1,5 @@
 // The clap_plugin callbacks: checks at the boundary, then the lifecycle steps.
+#include "framework/log/logger.h"
 #include "plugin/extension_table.h"
 #include "plugin/instance_access.h"
 #include "plugin/instance_lifecycle.h"
@@ -34,7 +35,8 @@ bool CLAP_ABI plugin_init(const clap_plugin_t* plugin) {
             Checked<std::unique_ptr<shell::MainThread>> built = [&] {
                 try {
                     return build_main_thread(*instance);
-                } catch (...) {
+                } catch (const std::exception& e) {
+                    log::write(log::Level::Error, "vesk_plugin::plugin", e.what());
                     return Checked<std::unique_ptr<shell::MainThread>>::failure(PluginError::panicked());
                 }
             }();
@@ -47,7 +49,7 @@ bool CLAP_ABI plugin_init(const clap_plugin_t* plugin) {
             instance->lifecycle.store(Lifecycle::Ready, std::memory_order_release);
             return true;
         },
-        [&] { report_error(plugin, PluginError::panicked()); });
+        [&] { report_panic(plugin); });
 }
 
 void CLAP_ABI plugin_destroy(const clap_plugin_t* plugin) {
@@ -74,7 +76,7 @@ void CLAP_ABI plugin_destroy(const clap_plugin_t* plugin) {
             }
             delete instance; // drops the main thread half and the clap_plugin record with it
         },
-        [&] { report_error(plugin, PluginError::panicked()); });
+        [&] { report_panic(plugin); });
 }
 
 bool CLAP_ABI plugin_activate(const clap_plugin_t* plugin, double sample_rate, uint32_t /*min_frames*/,

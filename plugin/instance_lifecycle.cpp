@@ -11,11 +11,11 @@ using shell::MainThread;
 
 Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance) {
     const clap_host_t* host = instance.host();
-    auto main = std::make_unique<MainThread>(host);
 
     // I1 Logging: the first instance installs the process-wide logger.
     log::install();
-    // I2 Field store at the defaults. (Filled in with the field store.)
+    // I2 Field store: both ends of every field at the parameter's default.
+    auto main = std::make_unique<MainThread>(host, shell::FieldStore::create_pair());
     // I3 Shared flags: editor open, engine reset request. (Filled in with the field store.)
     // I4 Host identification.
     main->host_info = std::make_shared<const shell::HostInfo>(identify_host(host));

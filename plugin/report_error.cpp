@@ -1,9 +1,11 @@
 #include "plugin/report_error.h"
 
+#include "framework/log/logger.h"
 #include "plugin/plugin_instance.h"
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 namespace nivora::plugin {
@@ -55,6 +57,16 @@ void report_error(const clap_plugin_t* plugin, const PluginError& error) noexcep
     } catch (...) {
         write_stderr("[CLAP_PLUGIN_ERROR] ", "Plugin panicked");
     }
+}
+
+void report_panic(const clap_plugin_t* plugin) noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        log::write(log::Level::Error, "vesk_plugin::plugin", e.what());
+    } catch (...) {
+    }
+    report_error(plugin, PluginError::panicked());
 }
 
 void report_factory_error(std::string_view text) noexcept {

@@ -13,6 +13,10 @@ namespace nivora::plugin {
 // [thread of the failing callback] Never throws.
 void report_error(const clap_plugin_t* plugin, const PluginError& error) noexcept;
 
+// [thread of the failing callback] Only inside a catch handler: logs what escaped, then reports
+// "Plugin panicked".
+void report_panic(const clap_plugin_t* plugin) noexcept;
+
 // [any thread] Factory errors always go to standard error.
 void report_factory_error(std::string_view text) noexcept;
 

@@ -1,6 +1,7 @@
 // The main-thread half of an instance: everything the host's main thread owns.
 #pragma once
 
+#include "shell/fields/field_store.h"
 #include "shell/host/audio_ports.h"
 #include "shell/host/host_extensions.h"
 #include "shell/host/host_info.h"
@@ -16,12 +17,21 @@ namespace nivora::shell {
 class MainThread {
 public:
     // [main thread]
-    explicit MainThread(const clap_host_t* clap_host) : host(clap_host) {}
+    // [main thread] Keeps the main-thread field ends; the audio-thread ends wait here while the
+    // instance is inactive.
+    MainThread(const clap_host_t* clap_host, FieldStorePair field_stores)
+        : host(clap_host), fields(std::move(field_stores.main)), parked_audio_fields(std::move(field_stores.audio)) {}
+
+    // [main thread] The main-thread end a host call may read, or null for an unknown id.
+    const FieldEnd* field_for_host(std::uint32_t id) const { return fields.field_by_id(id); }
 
     // [main thread] Tells the editor whether audio runs (and at which rate).
     void send_audio_state(bool activated, std::optional<double> sample_rate);
 
     const clap_host_t* host;
+    FieldStore fields;
+    // The audio-thread ends while inactive; moved into the AudioProcessor at activate.
+    std::optional<FieldStore> parked_audio_fields;
     std::shared_ptr<const HostInfo> host_info;
     HostExtensions host_extensions;
     PortLists ports;

@@ -1,0 +1,104 @@
+// clap.params: the eleven parameters, their values and their texts.
+#include "plugin/extension_table.h"
+#include "plugin/instance_access.h"
+#include "product/params/param_table.h"
+#include "product/params/clap_text.h"
+#include "product/params/value_text.h"
+#include "shell/main_thread/main_thread.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace nivora::plugin {
+namespace {
+
+template <class T>
+Checked<T> invalid_param_id() {
+    return Checked<T>::failure(PluginError::invalid_parameter("Invalid param_id"));
+}
+
+uint32_t CLAP_ABI params_count(const clap_plugin_t* plugin) {
+    return instance_call(plugin, Access::Ready, 0u, [&](PluginInstance&) -> Checked<uint32_t> {
+        return static_cast<uint32_t>(product::param_count);
+    });
+}
+
+bool CLAP_ABI params_get_info(const clap_plugin_t* plugin, uint32_t index, clap_param_info_t* info) {
+    return instance_call(plugin, Access::Ready, false, [&](PluginInstance&) -> Checked<bool> {
+        const product::ParamSpec* spec = product::param_spec_at(index);
+        if (spec == nullptr) {
+            // A host asking past count() is a bug we want to see loudly.
+            throw std::out_of_range("get_parameter_info called with invalid param_index. " +
+                                    std::to_string(index));
+        }
+        if (info == nullptr) return Checked<bool>::failure(PluginError::null_argument("clap_param_info"));
+        std::memset(info, 0, sizeof *info);
+        info->id = spec->id;
+        info->flags = product::param_flags;
+        info->cookie = nullptr;
+        std::memcpy(info->name, spec->name.data(), spec->name.size());
+        info->min_value = spec->min_value;
+        info->max_value = spec->max_value;
+        info->default_value = spec->default_value;
+        return true;
+    });
+}
+
+bool CLAP_ABI params_get_value(const clap_plugin_t* plugin, clap_id id, double* out) {
+    return instance_call(plugin, Access::Ready, false, [&](PluginInstance& instance) -> Checked<bool> {
+        if (id == CLAP_INVALID_ID) return invalid_param_id<bool>();
+        const shell::FieldEnd* field = instance.main_thread->field_for_host(id);
+        if (field == nullptr) return false;
+        if (out == nullptr) return Checked<bool>::failure(PluginError::null_argument("double"));
+        *out = field->base();
+        return true;
+    });
+}
+
+bool CLAP_ABI params_value_to_text(const clap_plugin_t* plugin, clap_id id, double value, char* buffer,
+                                   uint32_t capacity) {
+    return instance_call(plugin, Access::Ready, false, [&](PluginInstance&) -> Checked<bool> {
+        if (id == CLAP_INVALID_ID) return invalid_param_id<bool>();
+        const auto text = product::format_value(id, value);
+        if (!text) throw std::invalid_argument("Invalid parameter id: " + std::to_string(id));
+        return product::copy_to_buffer(*text, buffer, capacity);
+    });
+}
+
+bool CLAP_ABI params_text_to_value(const clap_plugin_t* plugin, clap_id id, const char* text, double* out) {
+    return instance_call(plugin, Access::Ready, false, [&](PluginInstance&) -> Checked<bool> {
+        if (id == CLAP_INVALID_ID) return invalid_param_id<bool>();
+        if (!product::is_known_param(id)) return false;
+        const auto value = product::parse_value(id, product::decode_utf8_lossy(text));
+        if (!value) return false;
+        if (out == nullptr) return Checked<bool>::failure(PluginError::null_argument("double"));
+        *out = *value;
+        return true;
+    });
+}
+
+void CLAP_ABI params_flush(const clap_plugin_t* plugin, const clap_input_events_t* in,
+                           const clap_output_events_t* out) {
+    instance_call_void(plugin, Access::Ready, [&](PluginInstance& instance) -> Checked<Unit> {
+        if (instance.active) {
+            // Active: the audio side takes the host's events (never at the same time as process).
+            // [audio-thread flush goes here]
+            (void)in;
+            (void)out;
+            return Unit{};
+        }
+        // Inactive: the main-thread tick takes the host's events.
+        // [main-thread flush goes here]
+        return Unit{};
+    });
+}
+
+const clap_plugin_params_t params_table = {params_count,         params_get_info,      params_get_value,
+                                           params_value_to_text, params_text_to_value, params_flush};
+
+} // namespace
+
+const clap_plugin_params_t& params_extension() { return params_table; }
+
+} // namespace nivora::plugin
