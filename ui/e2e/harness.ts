@@ -28,14 +28,15 @@ export interface EditorOptions {
   viewport?: { width: number; height: number };
 }
 
+/** A full state push; `overrides` come last, before its end. */
 export function defaultState(overrides: InitialEvent[] = []): InitialEvent[] {
   return [
     { name: 'VeskPlugin__Transport', detail: { tempo: 120 } },
     { name: 'VeskPlugin__DisplayScale', detail: { value: 11 } },
-    ...overrides,
     { name: 'StateDomain_Undo', detail: { canUndo: false, canRedo: false } },
     { name: 'StateDomain_PresetMeta', detail: { pathInPresetDir: null, displayName: 'Init Preset', dirty: false } },
     { name: 'VeskPlugin__AudioState', detail: { activated: true, sampleRate: 48000 } },
+    ...overrides,
     { name: 'VeskPlugin__StatePushed' },
   ];
 }

@@ -1,0 +1,237 @@
+import { GlowRenderer, type GlowBands, type GlowColours } from './glowRenderer';
+import { curvePoints, levelHeight, traceCurve, xOf, type Point } from './spectrumGeometry';
+import type { SpectrumFrame } from './spectrumFrame';
+import { STAR_COLOUR, starPivot, starPositions, starRotation } from './starField';
+
+// Draws one display frame of the spectrum view onto a 2D canvas.
+
+const SPARKLE_GLOW: GlowColours = [[52, 255, 103], [34, 226, 184], [126, 183, 188]];
+const SHIMMER_GLOW: GlowColours = [[47, 162, 183], [98, 247, 178], [112, 255, 208]];
+const LEFT_LINE: GlowColours = SPARKLE_GLOW;
+const RIGHT_LINE: GlowColours = [[168, 85, 247], [236, 72, 153], [148, 159, 173]];
+const SPARKLE_GLOW_ALPHA = 0.88;
+const SHIMMER_GLOW_ALPHA = 1;
+const SPARKLE_LINE_WIDTH = 1.25;
+const CUT_SHADE = 'rgba(0,0,0,0.42)';
+
+export interface SpectrumScene {
+  width: number;
+  height: number;
+  ratio: number;
+  frame: SpectrumFrame | null;
+  phase: number;
+  /** Seconds since the document was loaded. */
+  seconds: number;
+  cuts: { low: number; high: number };
+}
+
+interface Cached {
+  key: string;
+  canvas: HTMLCanvasElement;
+}
+
+function makeCanvas(width: number, height: number): HTMLCanvasElement {
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.max(1, Math.round(width));
+  canvas.height = Math.max(1, Math.round(height));
+  return canvas;
+}
+
+const rgba = (c: readonly number[], a: number) => `rgba(${c[0]},${c[1]},${c[2]},${a})`;
+
+export class SpectrumPainter {
+  private background: Cached | null = null;
+  private stars: Cached | null = null;
+  private glowCanvas: Cached | null = null;
+  private readonly glow = new GlowRenderer();
+
+  paint(ctx: CanvasRenderingContext2D, scene: SpectrumScene): void {
+    const { width, height, ratio } = scene;
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.clearRect(0, 0, width, height);
+    ctx.drawImage(this.backgroundFor(width, height, ratio), 0, 0, width, height);
+
+    const shade = ctx.createLinearGradient(0, 0, 0, height);
+    shade.addColorStop(0, 'rgba(0,0,0,0)');
+    shade.addColorStop(1, 'rgba(0,0,0,0.4)');
+    ctx.fillStyle = shade;
+    ctx.fillRect(0, 0, width, height);
+
+    const frame = scene.frame;
+    const target = frame ? curvePoints(frame.hz, frame.targetDb, width, height) : [];
+    if (frame && target.length > 0) this.paintFrame(ctx, scene, frame, target);
+
+    const xLow = xOf(scene.cuts.low, width);
+    const xHigh = xOf(scene.cuts.high, width);
+    ctx.fillStyle = CUT_SHADE;
+    ctx.fillRect(0, 0, xLow, height);
+    ctx.fillRect(xHigh, 0, width - xHigh, height);
+
+    this.paintStars(ctx, scene, target);
+  }
+
+  private paintFrame(ctx: CanvasRenderingContext2D, scene: SpectrumScene, frame: SpectrumFrame, target: Point[]): void {
+    const { width, height } = scene;
+    ctx.save();
+    clipAboveCurve(ctx, target, width, height);
+
+    const bands = glowBands(frame, width);
+    const loudest = frame.sparkleLeftDb.map((l, i) => Math.max(l, frame.sparkleRightDb[i]));
+    this.paintGlow(ctx, scene, { ...bands, db: pick(loudest, bands.index) }, SPARKLE_GLOW, SPARKLE_GLOW_ALPHA);
+    this.paintGlow(ctx, scene, { ...bands, db: pick(frame.sparkleShimmerDb, bands.index) }, SHIMMER_GLOW, SHIMMER_GLOW_ALPHA);
+
+    const left = curvePoints(frame.hz, frame.sparkleLeftDb, width, height);
+    const right = curvePoints(frame.hz, frame.sparkleRightDb, width, height);
+    fillUnder(ctx, left, height, [54, 255, 174], 0.2);
+    fillUnder(ctx, right, height, [236, 72, 153], 0.18);
+    ctx.restore();
+
+    ctx.save();
+    ctx.globalCompositeOperation = 'screen';
+    ctx.beginPath();
+    traceUnder(ctx, target, height);
+    ctx.fillStyle = 'rgb(10,10,10)';
+    ctx.fill();
+    ctx.restore();
+
+    ctx.lineJoin = 'round';
+    ctx.lineCap = 'round';
+    ctx.beginPath();
+    traceCurve(ctx, target);
+    ctx.strokeStyle = 'rgba(200,200,200,0.1)';
+    ctx.lineWidth = 1;
+    ctx.stroke();
+
+    strokeSparkle(ctx, left, width, LEFT_LINE);
+    strokeSparkle(ctx, right, width, RIGHT_LINE);
+  }
+
+  private paintGlow(ctx: CanvasRenderingContext2D, scene: SpectrumScene, bands: GlowBands, colours: GlowColours, peak: number): void {
+    const buffer = this.glow.render(bands, scene.width, scene.height, scene.phase, colours, peak);
+    const key = `${buffer.width}x${buffer.height}`;
+    if (this.glowCanvas?.key !== key) this.glowCanvas = { key, canvas: makeCanvas(buffer.width, buffer.height) };
+    const glowCtx = this.glowCanvas.canvas.getContext('2d');
+    if (!glowCtx) return;
+    glowCtx.putImageData(new ImageData(buffer.data, buffer.width, buffer.height), 0, 0);
+    ctx.save();
+    ctx.globalCompositeOperation = 'lighter';
+    ctx.imageSmoothingEnabled = true;
+    ctx.drawImage(this.glowCanvas.canvas, 0, 0, scene.width, scene.height);
+    ctx.restore();
+  }
+
+  private paintStars(ctx: CanvasRenderingContext2D, scene: SpectrumScene, target: Point[]): void {
+    const { width, height } = scene;
+    const stars = this.starsFor(width, height);
+    const pivot = starPivot(width, height);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(0, 0, width, height);
+    ctx.clip();
+    if (target.length > 0) clipAboveCurve(ctx, target, width, height);
+    ctx.translate(pivot.x, pivot.y);
+    ctx.rotate(starRotation(scene.seconds));
+    const side = stars.width;
+    ctx.drawImage(stars, -side / 2, -side / 2);
+    ctx.restore();
+  }
+
+  private backgroundFor(width: number, height: number, ratio: number): HTMLCanvasElement {
+    const key = `${width}x${height}@${ratio}`;
+    if (this.background?.key === key) return this.background.canvas;
+    const canvas = makeCanvas(width * ratio, height * ratio);
+    const ctx = canvas.getContext('2d')!;
+    ctx.scale(ratio, ratio);
+    const base = ctx.createLinearGradient(0, 0, width, height);
+    base.addColorStop(0, '#12091f');
+    base.addColorStop(0.35, '#071326');
+    base.addColorStop(0.7, '#061615');
+    base.addColorStop(1, '#06070d');
+    ctx.fillStyle = base;
+    ctx.fillRect(0, 0, width, height);
+    const tint = ctx.createLinearGradient(0, 0, width, 0.7 * height);
+    tint.addColorStop(0, 'rgba(168,85,247,0.1)');
+    tint.addColorStop(0.45, 'rgba(34,211,238,0.1)');
+    tint.addColorStop(0.75, 'rgba(54,255,174,0.15)');
+    tint.addColorStop(1, 'rgba(54,255,174,0.12)');
+    ctx.globalCompositeOperation = 'lighter';
+    ctx.fillStyle = tint;
+    ctx.fillRect(0, 0, width, height);
+    this.background = { key, canvas };
+    return canvas;
+  }
+
+  /** Drawn in CSS pixels: the dots are single pixels, and the square is large. */
+  private starsFor(width: number, height: number): HTMLCanvasElement {
+    const key = `${width}x${height}`;
+    if (this.stars?.key === key) return this.stars.canvas;
+    const { side, stars } = starPositions(width, height);
+    const canvas = makeCanvas(Math.ceil(side), Math.ceil(side));
+    const ctx = canvas.getContext('2d')!;
+    ctx.fillStyle = STAR_COLOUR;
+    for (const [x, y] of stars) ctx.fillRect(x, y, 1, 1);
+    this.stars = { key, canvas };
+    return canvas;
+  }
+}
+
+/** Bands with a usable frequency, as glow input (db filled in per pass). */
+function glowBands(frame: SpectrumFrame, width: number): Omit<GlowBands, 'db'> & { index: number[] } {
+  const index: number[] = [];
+  const x: number[] = [];
+  const targetHeight: number[] = [];
+  frame.hz.forEach((f, i) => {
+    if (!Number.isFinite(f) || f <= 0) return;
+    index.push(i);
+    x.push(xOf(f, width));
+    targetHeight.push(Number.isFinite(frame.targetDb[i]) ? levelHeight(frame.targetDb[i]) : 0);
+  });
+  return { index, x, targetHeight };
+}
+
+function pick(values: number[], index: number[]): number[] {
+  return index.map((i) => values[i]);
+}
+
+function traceUnder(ctx: CanvasRenderingContext2D, points: Point[], height: number): void {
+  traceCurve(ctx, points);
+  ctx.lineTo(points[points.length - 1].x, height);
+  ctx.lineTo(points[0].x, height);
+  ctx.closePath();
+}
+
+/** Clips to the view minus the area between the curve and the bottom edge. */
+function clipAboveCurve(ctx: CanvasRenderingContext2D, target: Point[], width: number, height: number): void {
+  ctx.beginPath();
+  ctx.rect(0, 0, width, height);
+  traceUnder(ctx, target, height);
+  ctx.clip('evenodd');
+}
+
+function fillUnder(ctx: CanvasRenderingContext2D, points: Point[], height: number, colour: readonly number[], alpha: number): void {
+  if (points.length === 0) return;
+  const gradient = ctx.createLinearGradient(0, 0, 0, height);
+  gradient.addColorStop(0, rgba(colour, alpha));
+  gradient.addColorStop(0.6, rgba(colour, 0.35 * alpha));
+  gradient.addColorStop(1, rgba(colour, 0));
+  ctx.beginPath();
+  traceUnder(ctx, points, height);
+  ctx.fillStyle = gradient;
+  ctx.fill();
+}
+
+function strokeSparkle(ctx: CanvasRenderingContext2D, points: Point[], width: number, colours: GlowColours): void {
+  if (points.length === 0) return;
+  const gradient = ctx.createLinearGradient(0, 0, width, 0);
+  gradient.addColorStop(0, rgba(colours[0], 0.644));
+  gradient.addColorStop(0.4, rgba(colours[1], 0.92));
+  gradient.addColorStop(1, rgba(colours[2], 0.736));
+  ctx.beginPath();
+  traceCurve(ctx, points);
+  ctx.strokeStyle = gradient;
+  ctx.lineWidth = SPARKLE_LINE_WIDTH;
+  ctx.lineJoin = 'round';
+  ctx.lineCap = 'round';
+  ctx.stroke();
+}
