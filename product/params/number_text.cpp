@@ -32,9 +32,13 @@ void append_fixed(std::string& out, double value, int decimals) {
     out.append(buffer.data(), result.ptr);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
     if (text.size() != lower_word.size()) return false;
@@ -55,12 +59,14 @@ std::optional<DecimalShape> check_decimal_syntax(std::string_view body) {
     DecimalShape shape;
     std::size_t i = 0;
     const std::size_t integer_start = i;
-    while (i < body.size() && is_digit(body[i])) ++i;
+    while (i < body.size() && is_digit(body[i]))
+        ++i;
     shape.integer_digits = body.substr(integer_start, i - integer_start);
     if (i < body.size() && body[i] == '.') {
         ++i;
         const std::size_t fraction_start = i;
-        while (i < body.size() && is_digit(body[i])) ++i;
+        while (i < body.size() && is_digit(body[i]))
+            ++i;
         shape.fraction_digits = body.substr(fraction_start, i - fraction_start);
     }
     if (shape.integer_digits.empty() && shape.fraction_digits.empty()) return std::nullopt;
@@ -106,7 +112,9 @@ void append_integral(std::string& out, double integral_value) {
     append_fixed(out, integral_value, 0);
 }
 
-void append_two_decimals(std::string& out, double value) { append_fixed(out, value, 2); }
+void append_two_decimals(std::string& out, double value) {
+    append_fixed(out, value, 2);
+}
 
 std::optional<double> parse_number(std::string_view text) {
     bool negative = false;

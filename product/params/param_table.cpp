@@ -1,12 +1,17 @@
 #include "product/params/param_table.h"
 
 #include <array>
+#include <charconv>
+#include <stdexcept>
+#include <string>
 
 namespace nivora::product {
 namespace {
 
 // Defaults are 32-bit floats widened to 64 bits, so Tone's default is 0.800000011920929.
-constexpr double widened(float value) { return static_cast<double>(value); }
+constexpr double widened(float value) {
+    return static_cast<double>(value);
+}
 
 constexpr std::array<ParamSpec, param_count> table{{
     {param_id::mix, "Mix", 0.0, 1.0, widened(0.5f), ValueClass::Percent},
@@ -24,7 +29,9 @@ constexpr std::array<ParamSpec, param_count> table{{
 
 } // namespace
 
-std::span<const ParamSpec, param_count> param_table() { return table; }
+std::span<const ParamSpec, param_count> param_table() {
+    return table;
+}
 
 const ParamSpec* param_spec_at(std::size_t index) {
     return index < table.size() ? &table[index] : nullptr;
@@ -42,6 +49,18 @@ const ParamSpec* param_spec_by_id(std::uint32_t id) {
     return index ? &table[*index] : nullptr;
 }
 
-bool is_known_param(std::uint32_t id) { return param_index(id).has_value(); }
+const ParamSpec& param_spec(std::uint32_t id) {
+    const ParamSpec* spec = param_spec_by_id(id);
+    if (spec == nullptr) {
+        char digits[10];
+        const auto result = std::to_chars(digits, digits + sizeof digits, id);
+        throw std::out_of_range("Invalid parameter id: " + std::string(digits, result.ptr));
+    }
+    return *spec;
+}
+
+bool is_known_param(std::uint32_t id) {
+    return param_index(id).has_value();
+}
 
 } // namespace nivora::product

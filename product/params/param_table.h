@@ -56,6 +56,10 @@ const ParamSpec* param_spec_at(std::size_t index);
 // The spec of a known id, or null.
 const ParamSpec* param_spec_by_id(std::uint32_t id);
 
+// The spec of an id the caller must know; throws std::out_of_range "Invalid parameter id: <id>"
+// for any other id (a programming error, reported at the C boundary).
+const ParamSpec& param_spec(std::uint32_t id);
+
 // The table index of a known id, or nothing.
 std::optional<std::size_t> param_index(std::uint32_t id);
 

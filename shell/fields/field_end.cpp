@@ -40,7 +40,9 @@ bool FieldEnd::poll_peer() {
     return true;
 }
 
-bool FieldEnd::take_changed() { return std::exchange(changed_, false); }
+bool FieldEnd::take_changed() {
+    return std::exchange(changed_, false);
+}
 
 void FieldEnd::store(double base, double modulation) {
     base_ = base;

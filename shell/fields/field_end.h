@@ -11,7 +11,7 @@
 namespace nivora::shell {
 
 class FieldEnd {
-public:
+  public:
     // `base` is clamped into [min_value, max_value]; modulation starts at 0; changed starts set.
     FieldEnd(std::uint32_t id, double min_value, double max_value, double base,
              TripleBufferWriter outgoing, TripleBufferReader incoming);
@@ -40,7 +40,7 @@ public:
     // clamp(base + modulation, min, max) as a 32-bit float.
     float effective() const { return effective_; }
 
-private:
+  private:
     void store(double base, double modulation);
 
     TripleBufferWriter outgoing_;

@@ -38,7 +38,8 @@ FieldStorePair FieldStore::create_pair() {
             FieldStore({std::move(fields[I].main)...}),
             FieldStore({std::move(fields[I].audio)...}),
         };
-    }(std::make_index_sequence<product::param_count>{});
+    }
+    (std::make_index_sequence<product::param_count>{});
 }
 
 FieldEnd* FieldStore::field_by_id(std::uint32_t id) {
@@ -78,7 +79,8 @@ void FieldStore::take_changed_ids(ParamIdList& list) {
 
 std::array<ParamValue, product::param_count> FieldStore::base_values() const {
     std::array<ParamValue, product::param_count> values{};
-    for (std::size_t i = 0; i < ends_.size(); ++i) values[i] = {ends_[i].id(), ends_[i].base()};
+    for (std::size_t i = 0; i < ends_.size(); ++i)
+        values[i] = {ends_[i].id(), ends_[i].base()};
     return values;
 }
 

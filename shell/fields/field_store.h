@@ -21,7 +21,7 @@ struct ParamValue {
 struct FieldStorePair;
 
 class FieldStore {
-public:
+  public:
     // [main thread] Both ends of every field at the parameter's default (clamped into its
     // range), modulation 0 and the changed mark set, joined by two triple buffers per field.
     static FieldStorePair create_pair();
@@ -47,7 +47,7 @@ public:
     std::array<FieldEnd, product::param_count>& ends() { return ends_; }
     const std::array<FieldEnd, product::param_count>& ends() const { return ends_; }
 
-private:
+  private:
     explicit FieldStore(std::array<FieldEnd, product::param_count> ends);
 
     std::array<FieldEnd, product::param_count> ends_;

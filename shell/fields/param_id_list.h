@@ -11,7 +11,7 @@
 namespace nivora::shell {
 
 class ParamIdList {
-public:
+  public:
     static constexpr std::size_t capacity = product::param_count;
 
     // False (and nothing stored) when the list is full.
@@ -29,7 +29,7 @@ public:
     const std::uint32_t* begin() const { return ids_.data(); }
     const std::uint32_t* end() const { return ids_.data() + size_; }
 
-private:
+  private:
     std::array<std::uint32_t, capacity> ids_{};
     std::size_t size_ = 0;
 };

@@ -5,7 +5,8 @@
 namespace nivora::shell {
 
 TripleBuffer::TripleBuffer(FieldPair initial) {
-    for (Slot& slot : slots_) slot.pair = initial;
+    for (Slot& slot : slots_)
+        slot.pair = initial;
 }
 
 TripleBufferWriter::TripleBufferWriter(std::shared_ptr<TripleBuffer> buffer)

@@ -22,10 +22,10 @@ struct FieldPair {
 
 // The state shared by one writer and one reader; kept alive by both ends.
 class TripleBuffer {
-public:
+  public:
     explicit TripleBuffer(FieldPair initial);
 
-private:
+  private:
     friend class TripleBufferWriter;
     friend class TripleBufferReader;
 
@@ -45,26 +45,26 @@ private:
 };
 
 class TripleBufferWriter {
-public:
+  public:
     explicit TripleBufferWriter(std::shared_ptr<TripleBuffer> buffer);
 
     // [writer thread] Makes the pair the newest one. Wait-free.
     void publish(const FieldPair& pair);
 
-private:
+  private:
     std::shared_ptr<TripleBuffer> buffer_;
     std::uint8_t back_ = 1;
 };
 
 class TripleBufferReader {
-public:
+  public:
     explicit TripleBufferReader(std::shared_ptr<TripleBuffer> buffer);
 
     // [reader thread] True and the newest pair when something was published since the last
     // take; false (out unchanged) otherwise. Wait-free.
     bool take_newest(FieldPair& out);
 
-private:
+  private:
     std::shared_ptr<TripleBuffer> buffer_;
     std::uint8_t front_ = 2;
 };

@@ -6,14 +6,14 @@
 namespace nivora::shell {
 
 class EngineResetRequest {
-public:
+  public:
     // [main thread]
     void request() { requested_.store(true, std::memory_order_release); }
 
     // [audio thread] True once per request: swaps the flag back to false.
     bool take() { return requested_.exchange(false, std::memory_order_acq_rel); }
 
-private:
+  private:
     // Written by the main thread (release, after the new values were published to the fields)
     // and swapped back by the audio thread (acquire).
     std::atomic<bool> requested_{false};

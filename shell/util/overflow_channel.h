@@ -15,7 +15,7 @@ namespace nivora::shell {
 
 template <class T>
 class OverflowChannel {
-public:
+  public:
     OverflowChannel() {
         Node* const sentinel = new Node;
         head_ = first_ = tail_copy_ = sentinel;
@@ -53,7 +53,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Node {
         // Written by the producer (release when linking a node in), read by the consumer
         // (acquire) and by the producer itself when reusing nodes.
@@ -74,9 +74,9 @@ private:
     alignas(128) std::atomic<Node*> tail_;
 
     // Producer only.
-    alignas(128) Node* head_;  // the newest node
-    Node* first_;              // the oldest node, consumed when it differs from tail_copy_
-    Node* tail_copy_;          // the producer's last look at tail_
+    alignas(128) Node* head_; // the newest node
+    Node* first_;             // the oldest node, consumed when it differs from tail_copy_
+    Node* tail_copy_;         // the producer's last look at tail_
 };
 
 } // namespace nivora::shell

@@ -17,9 +17,15 @@ struct ParamEvent {
     std::uint32_t param_id = 0;
     double value = 0.0; // meaningful for Value only
 
-    static ParamEvent gesture_begin(std::uint32_t id) { return {ParamEventKind::GestureBegin, id, 0.0}; }
-    static ParamEvent gesture_end(std::uint32_t id) { return {ParamEventKind::GestureEnd, id, 0.0}; }
-    static ParamEvent value_change(std::uint32_t id, double v) { return {ParamEventKind::Value, id, v}; }
+    static ParamEvent gesture_begin(std::uint32_t id) {
+        return {ParamEventKind::GestureBegin, id, 0.0};
+    }
+    static ParamEvent gesture_end(std::uint32_t id) {
+        return {ParamEventKind::GestureEnd, id, 0.0};
+    }
+    static ParamEvent value_change(std::uint32_t id, double v) {
+        return {ParamEventKind::Value, id, v};
+    }
 };
 
 static_assert(sizeof(ParamEvent) == 16);

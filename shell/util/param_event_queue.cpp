@@ -15,7 +15,9 @@ std::uint32_t occupancy(std::uint32_t write, std::uint32_t read) {
     return (write + modulo - read) % modulo;
 }
 
-std::uint32_t advance(std::uint32_t position) { return position + 1 == modulo ? 0 : position + 1; }
+std::uint32_t advance(std::uint32_t position) {
+    return position + 1 == modulo ? 0 : position + 1;
+}
 
 std::uint32_t slot_index(std::uint32_t position) {
     return position < capacity ? position : position - capacity;

@@ -11,20 +11,19 @@
 #include "shell/util/overflow_channel.h"
 #include "shell/util/param_event.h"
 
-#include <clap/all.h>
-
 #include <array>
 #include <atomic>
+#include <clap/all.h>
 #include <cstdint>
 #include <memory>
 
 namespace nivora::shell {
 
 class ParamEventQueue {
-public:
+  public:
     static constexpr std::uint32_t capacity = 44;
 
-private:
+  private:
     friend class ParamEventProducer;
     friend class ParamEventConsumer;
 
@@ -41,14 +40,14 @@ private:
 
 // The main thread's end. Lives in the main thread while the instance is active.
 class ParamEventProducer {
-public:
+  public:
     explicit ParamEventProducer(std::shared_ptr<ParamEventQueue> queue);
 
     // [main thread] Never blocks. When the ring is full, logs a warning and sends the record
     // through the overflow channel (which may allocate).
     void push_param_event(const ParamEvent& event);
 
-private:
+  private:
     std::shared_ptr<ParamEventQueue> queue_;
     std::uint32_t write_ = 0;
     std::uint32_t cached_read_ = 0;
@@ -56,7 +55,7 @@ private:
 
 // The audio thread's end. Lives in the audio processor.
 class ParamEventConsumer {
-public:
+  public:
     explicit ParamEventConsumer(std::shared_ptr<ParamEventQueue> queue);
 
     // [audio thread, or the thread of an active flush] Writes every waiting record to the host's
@@ -64,7 +63,7 @@ public:
     // or not. No lock, no allocation, no free.
     bool drain_param_events(const clap_output_events_t* out_events);
 
-private:
+  private:
     std::shared_ptr<ParamEventQueue> queue_;
     std::uint32_t read_ = 0;
     std::uint32_t cached_write_ = 0;

@@ -7,7 +7,7 @@
 namespace nivora::shell {
 
 class TempoHolder {
-public:
+  public:
     static constexpr double initial_tempo = 120.0;
 
     // [audio thread] Stores the tempo and returns the previous one.
@@ -23,7 +23,7 @@ public:
     // [main thread]
     double load() const { return tempo_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     // Written by the audio thread, read by the main thread. Relaxed: the tempo is a value of its
     // own and orders nothing else.
     std::atomic<double> tempo_{initial_tempo};

@@ -1,7 +1,6 @@
 #include "shell/fields/field_store.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -153,7 +152,8 @@ TEST_F(Fields, HostChangesComeBackToTheMainThreadInTableOrder) {
 
 TEST_F(Fields, TakeChangedIdsLeavesMarksSetWhenTheListIsFull) {
     ParamIdList ids;
-    for (std::uint32_t id = 100; id < 108; ++id) ids.push_back(id);
+    for (std::uint32_t id = 100; id < 108; ++id)
+        ids.push_back(id);
     main.take_changed_ids(ids);
     EXPECT_TRUE(ids.full());
     EXPECT_FALSE(ids.push_back(1));

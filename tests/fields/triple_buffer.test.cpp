@@ -1,8 +1,7 @@
 #include "shell/fields/triple_buffer.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace nivora::shell;
@@ -13,7 +12,8 @@ TEST(TripleBuffer, NothingFreshAtStartThenOnlyTheNewestPair) {
     EXPECT_FALSE(reader.take_newest(pair));
     EXPECT_EQ(pair.base, -1.0);
 
-    for (double v : {1.0, 2.0, 3.0}) writer.publish({v, -v});
+    for (double v : {1.0, 2.0, 3.0})
+        writer.publish({v, -v});
     ASSERT_TRUE(reader.take_newest(pair));
     EXPECT_EQ(pair.base, 3.0);
     EXPECT_EQ(pair.modulation, -3.0);

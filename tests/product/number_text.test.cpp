@@ -1,9 +1,9 @@
 #include "product/params/number_text.h"
+
 #include "product/params/white_space.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace nivora::product;
@@ -15,12 +15,13 @@ TEST(ParseNumber, AcceptsOnlyTheStrictSyntax) {
         double value;
     };
     const Case accepted[] = {
-        {"1", 1.0},         {"+1", 1.0},         {"-1", -1.0},       {"1.", 1.0},
-        {".5", 0.5},        {"-.5", -0.5},       {"1e5", 1e5},       {"1E-5", 1e-5},
-        {"1.5e+3", 1500.0}, {"007", 7.0},        {"inf", inf},       {"-Infinity", -inf},
-        {"+INF", inf},      {"1e400", inf},      {"-1e400", -inf},   {"0.001e311", 1e308},
-        {"1e-400", 0.0},    {"-1e-400", -0.0},   {"123e-500", 0.0},  {"1e-310", 1e-310},
-        {"1e99999999999999999999", inf},
+        {"1", 1.0},           {"+1", 1.0},        {"-1", -1.0},
+        {"1.", 1.0},          {".5", 0.5},        {"-.5", -0.5},
+        {"1e5", 1e5},         {"1E-5", 1e-5},     {"1.5e+3", 1500.0},
+        {"007", 7.0},         {"inf", inf},       {"-Infinity", -inf},
+        {"+INF", inf},        {"1e400", inf},     {"-1e400", -inf},
+        {"0.001e311", 1e308}, {"1e-400", 0.0},    {"-1e-400", -0.0},
+        {"123e-500", 0.0},    {"1e-310", 1e-310}, {"1e99999999999999999999", inf},
     };
     for (const auto& c : accepted) {
         const auto parsed = parse_number(c.text);
@@ -31,10 +32,11 @@ TEST(ParseNumber, AcceptsOnlyTheStrictSyntax) {
     EXPECT_TRUE(std::isnan(*parse_number("NaN")));
     EXPECT_TRUE(std::isnan(*parse_number("-nan")));
 
-    const char* rejected[] = {"",    "+",      "-",     ".",      "e5",    "1e",     "1e+",
-                              "1,5", "1 ",     " 1",    "0x10",   "nan(1)", "infinit", "1_000",
-                              "++1", "1.2.3",  "1e5.0", "--1",    "1 000", "infinityy"};
-    for (const char* text : rejected) EXPECT_FALSE(parse_number(text).has_value()) << text;
+    const char* rejected[] = {"",    "+",     "-",     ".",    "e5",     "1e",       "1e+",
+                              "1,5", "1 ",    " 1",    "0x10", "nan(1)", "infinit",  "1_000",
+                              "++1", "1.2.3", "1e5.0", "--1",  "1 000",  "infinityy"};
+    for (const char* text : rejected)
+        EXPECT_FALSE(parse_number(text).has_value()) << text;
 }
 
 TEST(AppendNumber, IntegralAndTwoDecimals) {
@@ -73,13 +75,17 @@ TEST(TrimWhiteSpace, AsciiAndUnicodeSpaces) {
     };
     const Case cases[] = {
         {" \t1 \n\r\v\f", "1"},
-        {"\xC2\xA0" "1" "\xC2\xA0", "1"},           // no-break space
-        {"\xE3\x80\x80x y\xE2\x80\xAF", "x y"},     // ideographic space, narrow no-break space
-        {"\xC3\xA9", "\xC3\xA9"},                   // é is not white space
-        {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},         // zero width space is not white space
-        {"\x80 ", "\x80"},                          // a stray continuation byte stays
+        {"\xC2\xA0"
+         "1"
+         "\xC2\xA0",
+         "1"},                                  // no-break space
+        {"\xE3\x80\x80x y\xE2\x80\xAF", "x y"}, // ideographic space, narrow no-break space
+        {"\xC3\xA9", "\xC3\xA9"},               // é is not white space
+        {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},     // zero width space is not white space
+        {"\x80 ", "\x80"},                      // a stray continuation byte stays
         {"   ", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
 }

@@ -1,9 +1,9 @@
 #include "product/params/param_table.h"
 
 #include <clap/all.h>
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace nivora::product;
 
@@ -14,10 +14,10 @@ TEST(ParamTable, IdsNamesRangesAndDefaultsInTableOrder) {
         double min, max, default_value;
     };
     const Row expected[] = {
-        {0, "Mix", 0, 1, 0.5},         {13294, "Wet Gain", -24, 24, 0}, {7, "Width", 0, 1, 1},
-        {8, "Low Cut", 0, 1, 0},       {9, "High Cut", 0, 1, 1},        {1, "Length", 0, 1, 0.5},
-        {2, "Tone", 0, 1, double(0.8f)}, {3, "Rate", 0.1, 100, 5},     {4, "Decay", -1, 1, 0},
-        {6, "Density", 0, 1, 1},       {5, "Shimmer", 0, 1, 0},
+        {0, "Mix", 0, 1, 0.5},           {13294, "Wet Gain", -24, 24, 0}, {7, "Width", 0, 1, 1},
+        {8, "Low Cut", 0, 1, 0},         {9, "High Cut", 0, 1, 1},        {1, "Length", 0, 1, 0.5},
+        {2, "Tone", 0, 1, double(0.8f)}, {3, "Rate", 0.1, 100, 5},        {4, "Decay", -1, 1, 0},
+        {6, "Density", 0, 1, 1},         {5, "Shimmer", 0, 1, 0},
     };
     ASSERT_EQ(param_table().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -46,6 +46,13 @@ TEST(ParamTable, UnknownIdsAndFlags) {
         EXPECT_FALSE(is_known_param(id)) << id;
         EXPECT_FALSE(param_index(id).has_value()) << id;
         EXPECT_EQ(param_spec_by_id(id), nullptr) << id;
+    }
+    EXPECT_EQ(&param_spec(13294), param_spec_at(1));
+    try {
+        param_spec(4294967295u);
+        FAIL() << "expected an exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Invalid parameter id: 4294967295");
     }
     EXPECT_EQ(param_flags, std::uint32_t{CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE |
                                          CLAP_PARAM_REQUIRES_PROCESS});

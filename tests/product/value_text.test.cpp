@@ -1,9 +1,8 @@
 #include "product/params/value_text.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <locale>
 #include <string>
@@ -126,7 +125,8 @@ TEST(ParseValue, TextsByClass) {
     };
     for (const auto& c : cases) {
         const auto parsed = parse_value(c.id, c.text);
-        ASSERT_EQ(parsed.has_value(), c.value.has_value()) << "id " << c.id << " '" << c.text << "'";
+        ASSERT_EQ(parsed.has_value(), c.value.has_value())
+            << "id " << c.id << " '" << c.text << "'";
         if (parsed) {
             EXPECT_NEAR(*parsed, *c.value, 1e-12) << "id " << c.id << " '" << c.text << "'";
         }
@@ -146,7 +146,7 @@ TEST(ParseValue, FormattedTextsReadBackCloseToTheValue) {
 
 // A comma-decimal locale, as some hosts run with, must change no text in either direction.
 class CommaDecimal : public std::numpunct<char> {
-protected:
+  protected:
     char do_decimal_point() const override { return ','; }
     char do_thousands_sep() const override { return '.'; }
     std::string do_grouping() const override { return "\3"; }

@@ -10,12 +10,12 @@
 namespace nivora::shell::testing {
 
 class LogCapture {
-public:
+  public:
     explicit LogCapture(std::string_view filter = "warn") {
-        log::configure_for_tests(filter, [this](log::Level level, std::string_view target,
-                                                std::string_view message) {
-            records_.push_back({level, std::string(target), std::string(message)});
-        });
+        log::configure_for_tests(
+            filter, [this](log::Level level, std::string_view target, std::string_view message) {
+                records_.push_back({level, std::string(target), std::string(message)});
+            });
     }
     ~LogCapture() { log::configure_for_tests("off", {}); }
     LogCapture(const LogCapture&) = delete;
@@ -41,7 +41,7 @@ public:
         });
     }
 
-private:
+  private:
     std::vector<Record> records_;
 };
 

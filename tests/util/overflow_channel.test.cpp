@@ -1,8 +1,7 @@
 #include "shell/util/overflow_channel.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using nivora::shell::OverflowChannel;
@@ -14,13 +13,15 @@ TEST(OverflowChannel, FifoAcrossInterleavedPushesAndPops) {
     int next_in = 0;
     int next_out = 0;
     for (int round = 1; round <= 20; ++round) {
-        for (int i = 0; i < round; ++i) channel.push(next_in++);
+        for (int i = 0; i < round; ++i)
+            channel.push(next_in++);
         for (int i = 0; i < round / 2; ++i) {
             ASSERT_TRUE(channel.try_pop(out));
             EXPECT_EQ(out, next_out++);
         }
     }
-    while (channel.try_pop(out)) EXPECT_EQ(out, next_out++);
+    while (channel.try_pop(out))
+        EXPECT_EQ(out, next_out++);
     EXPECT_EQ(next_out, next_in);
 }
 
@@ -28,7 +29,8 @@ TEST(OverflowChannel, TwoThreadsDeliverEverythingInOrder) {
     constexpr int count = 200000;
     OverflowChannel<int> channel;
     std::thread producer([&channel] {
-        for (int i = 0; i < count; ++i) channel.push(i);
+        for (int i = 0; i < count; ++i)
+            channel.push(i);
     });
     int expected = 0;
     int out = 0;

@@ -3,9 +3,8 @@
 #include "log_capture.h"
 #include "recording_output.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -19,17 +18,21 @@ constexpr const char* spill_warning = "parameter event ringbuf full, spilling to
 constexpr const char* dropped_warning = "CLAP output event queue full, event dropped";
 
 // Record n carries its number as value, so that order and identity are easy to check.
-ParamEvent numbered(int n) { return ParamEvent::value_change(13294, n); }
+ParamEvent numbered(int n) {
+    return ParamEvent::value_change(13294, n);
+}
 
 std::vector<double> values(const RecordingOutput& out) {
     std::vector<double> v;
-    for (const auto& e : out.offered()) v.push_back(e.value);
+    for (const auto& e : out.offered())
+        v.push_back(e.value);
     return v;
 }
 
 std::vector<double> range(int first, int last) {
     std::vector<double> v;
-    for (int i = first; i <= last; ++i) v.push_back(i);
+    for (int i = first; i <= last; ++i)
+        v.push_back(i);
     return v;
 }
 
@@ -38,7 +41,8 @@ std::vector<double> range(int first, int last) {
 TEST(ParamEventQueue, FortyFifthRecordSpillsAndArrivesAfterTheRing) {
     LogCapture log;
     auto [producer, consumer] = make_param_event_queue();
-    for (int i = 1; i <= 44; ++i) producer.push_param_event(numbered(i));
+    for (int i = 1; i <= 44; ++i)
+        producer.push_param_event(numbered(i));
     EXPECT_EQ(log.count(spill_warning), 0);
     producer.push_param_event(ParamEvent::gesture_end(7));
     EXPECT_EQ(log.count(spill_warning), 1);
@@ -46,7 +50,8 @@ TEST(ParamEventQueue, FortyFifthRecordSpillsAndArrivesAfterTheRing) {
     RecordingOutput out;
     EXPECT_TRUE(consumer.drain_param_events(out.list()));
     ASSERT_EQ(out.offered().size(), 45u);
-    for (int i = 0; i < 44; ++i) EXPECT_EQ(out.offered()[i].value, i + 1);
+    for (int i = 0; i < 44; ++i)
+        EXPECT_EQ(out.offered()[i].value, i + 1);
     EXPECT_EQ(out.offered()[44].header.type, CLAP_EVENT_PARAM_GESTURE_END);
     EXPECT_EQ(out.offered()[44].param_id, 7u);
 
@@ -59,7 +64,8 @@ TEST(ParamEventQueue, FortyFifthRecordSpillsAndArrivesAfterTheRing) {
 TEST(ParamEventQueue, OneWarningPerSpilledRecordAndRingOrderKept) {
     LogCapture log;
     auto [producer, consumer] = make_param_event_queue();
-    for (int i = 1; i <= 50; ++i) producer.push_param_event(numbered(i));
+    for (int i = 1; i <= 50; ++i)
+        producer.push_param_event(numbered(i));
     EXPECT_EQ(log.count(spill_warning), 6);
 
     RecordingOutput out;
@@ -68,7 +74,8 @@ TEST(ParamEventQueue, OneWarningPerSpilledRecordAndRingOrderKept) {
 
     // Drained ring: the next records go to the ring again, without a warning.
     out.clear();
-    for (int i = 51; i <= 53; ++i) producer.push_param_event(numbered(i));
+    for (int i = 51; i <= 53; ++i)
+        producer.push_param_event(numbered(i));
     EXPECT_EQ(log.count(spill_warning), 6);
     consumer.drain_param_events(out.list());
     EXPECT_EQ(values(out), range(51, 53));
@@ -83,7 +90,8 @@ TEST(ParamEventQueue, PositionsWrapAndOverflowNodesAreReused) {
     for (int round = 0; round < 3; ++round) {
         for (int burst = 1; burst <= 60; ++burst) {
             const int first = next;
-            for (int i = 0; i < burst; ++i) producer.push_param_event(numbered(next++));
+            for (int i = 0; i < burst; ++i)
+                producer.push_param_event(numbered(next++));
             RecordingOutput out;
             EXPECT_EQ(consumer.drain_param_events(out.list()), true);
             ASSERT_EQ(values(out), range(first, next - 1)) << "burst " << burst;
@@ -94,7 +102,8 @@ TEST(ParamEventQueue, PositionsWrapAndOverflowNodesAreReused) {
 TEST(ParamEventQueue, RefusingHostStillEmptiesTheQueueWithOneWarningPerEvent) {
     LogCapture log;
     auto [producer, consumer] = make_param_event_queue();
-    for (int i = 1; i <= 45; ++i) producer.push_param_event(numbered(i));
+    for (int i = 1; i <= 45; ++i)
+        producer.push_param_event(numbered(i));
 
     RecordingOutput refusing(false);
     EXPECT_TRUE(consumer.drain_param_events(refusing.list()));
@@ -126,7 +135,8 @@ TEST(ParamEventQueue, TwoThreadsLoseNothing) {
     auto [producer, consumer] = make_param_event_queue();
     std::atomic<bool> done{false};
     std::thread main_thread([&producer = producer, &done] {
-        for (int i = 0; i < count; ++i) producer.push_param_event(numbered(i));
+        for (int i = 0; i < count; ++i)
+            producer.push_param_event(numbered(i));
         done.store(true, std::memory_order_release);
     });
 
@@ -146,5 +156,6 @@ TEST(ParamEventQueue, TwoThreadsLoseNothing) {
         ASSERT_LT(n, count);
         ++seen[n];
     }
-    for (int i = 0; i < count; ++i) ASSERT_EQ(seen[i], 1) << i;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(seen[i], 1) << i;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <clap/all.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,7 +20,7 @@ struct OfferedEvent {
 };
 
 class RecordingOutput {
-public:
+  public:
     explicit RecordingOutput(bool accept = true) : accept_(accept) {
         list_.ctx = this;
         list_.try_push = &RecordingOutput::try_push;
@@ -33,7 +32,7 @@ public:
     const std::vector<OfferedEvent>& offered() const { return offered_; }
     void clear() { offered_.clear(); }
 
-private:
+  private:
     static bool try_push(const clap_output_events_t* list, const clap_event_header_t* header) {
         auto* self = static_cast<RecordingOutput*>(list->ctx);
         OfferedEvent e;

@@ -2,9 +2,8 @@
 #include "shell/util/engine_reset_request.h"
 #include "shell/util/tempo_holder.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace nivora::shell;
