@@ -50,13 +50,13 @@ inline constexpr std::uint32_t param_flags = 0x8420;
 // Every parameter in table order (the order of every loop over all parameters).
 std::span<const ParamSpec, param_count> param_table();
 
-// The spec at a table index, or null for index >= param_count.
+// The table entry at an index, or null for index >= param_count.
 const ParamSpec* param_spec_at(std::size_t index);
 
-// The spec of a known id, or null.
+// The table entry of a known id, or null.
 const ParamSpec* param_spec_by_id(std::uint32_t id);
 
-// The spec of an id the caller must know; throws std::out_of_range "Invalid parameter id: <id>"
+// The table entry of an id the caller must know; throws std::out_of_range "Invalid parameter id: <id>"
 // for any other id (a programming error, reported at the C boundary).
 const ParamSpec& param_spec(std::uint32_t id);
 
