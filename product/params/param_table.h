@@ -56,8 +56,8 @@ const ParamSpec* param_spec_at(std::size_t index);
 // The table entry of a known id, or null.
 const ParamSpec* param_spec_by_id(std::uint32_t id);
 
-// The table entry of an id the caller must know; throws std::out_of_range "Invalid parameter id: <id>"
-// for any other id (a programming error, reported at the C boundary).
+// The table entry of an id the caller must know. Any other id is a programming error: throws
+// std::out_of_range "Invalid parameter id: <id>", reported at the C boundary.
 const ParamSpec& param_spec(std::uint32_t id);
 
 // The table index of a known id, or nothing.
