@@ -1,0 +1,218 @@
+#include "engine/nivora_engine.h"
+
+#include "engine/denormal_guard.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <random>
+
+namespace nivora::engine {
+namespace {
+
+std::uint32_t seed_from_os() {
+    try {
+        std::random_device device;
+        return static_cast<std::uint32_t>(device());
+    } catch (const std::exception&) {
+        // No OS source here: the clock still makes every engine sound different.
+        return static_cast<std::uint32_t>(
+            std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    }
+}
+
+double dry_gain(double mix) { return std::min(1.0, 2.0 - 2.0 * mix); }
+
+float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+} // namespace
+
+NivoraEngine::NivoraEngine() : NivoraEngine(seed_from_os()) {}
+
+NivoraEngine::NivoraEngine(std::uint32_t seed) : sparkles_(seed) {
+    apply_params_without_ramp(EngineParams{});
+}
+
+bool NivoraEngine::configure(double sample_rate, std::uint32_t max_block_size) {
+    configured_ = false;
+    max_block_size_ = 0;
+    if (!std::isfinite(sample_rate) || !(sample_rate > 0.0) || max_block_size == 0) return false;
+    try {
+        if (!transform_.configure(sample_rate, kChannels)) return false;
+        bank_.build(sample_rate, transform_.block_length(), transform_.fft_size(),
+                    transform_.hop());
+        tracker_.configure(kChannels, bank_.size());
+        sparkles_.configure(bank_, kChannels, sample_rate, transform_.fft_size());
+        spectra_.configure(bank_.size());
+        wet_.assign(transform_.hop(), 0.0f);
+    } catch (const std::exception&) {  // bad_alloc, length_error
+        return false;
+    }
+    sample_rate_ = sample_rate;
+    smoother_.set_sample_rate(sample_rate);
+    // A new hop length makes the old hop phase meaningless; count from the first sample.
+    samples_since_hop_ = 0;
+    reset();
+    max_block_size_ = max_block_size;
+    configured_ = true;
+    return true;
+}
+
+bool NivoraEngine::set_params(const EngineParams& p) {
+    const float fields[] = {p.mix,           p.decay,           p.damping,
+                            p.speed,         p.sparkle_decay,   p.sparkle_density,
+                            p.shimmer,       p.low_cut_hz,      p.high_cut_hz};
+    for (float field : fields) {
+        if (!std::isfinite(field)) return false;
+    }
+    smoother_.set_target(ParamSmoother::Mix, p.mix);
+    smoother_.set_target(ParamSmoother::Decay, p.decay);
+    smoother_.set_target(ParamSmoother::Damping, p.damping);
+    smoother_.set_target(ParamSmoother::Speed, p.speed);
+    smoother_.set_target(ParamSmoother::SparkleDecay, p.sparkle_decay);
+    smoother_.set_target(ParamSmoother::SparkleDensity, p.sparkle_density);
+    smoother_.set_target(ParamSmoother::Shimmer, p.shimmer);
+    low_cut_hz_ = p.low_cut_hz;
+    high_cut_hz_ = p.high_cut_hz;
+    return true;
+}
+
+bool NivoraEngine::apply_params_without_ramp(const EngineParams& params) {
+    if (!set_params(params)) return false;
+    smoother_.snap();
+    return true;
+}
+
+void NivoraEngine::reset() {
+    smoother_.latch();
+    transform_.reset();
+    spectra_.reset();
+    tracker_.reset();
+    sparkles_.reset();
+}
+
+void NivoraEngine::set_analysis_enabled(bool enabled) {
+    spectrum_ready_.exchange(false, std::memory_order_acq_rel);
+    spectrum_wanted_.exchange(enabled, std::memory_order_acq_rel);
+}
+
+bool NivoraEngine::analysis_ready() const {
+    return spectrum_ready_.load(std::memory_order_acquire);
+}
+
+bool NivoraEngine::process(std::span<const float> in_left, std::span<const float> in_right,
+                           std::span<float> out_left, std::span<float> out_right,
+                           std::uint32_t n) {
+    if (!configured_ || n > max_block_size_) return false;
+    if (in_left.size() < n || in_right.size() < n || out_left.size() < n ||
+        out_right.size() < n) {
+        return false;
+    }
+    if (n == 0) return true;
+    const float* const in[kChannels] = {in_left.data(), in_right.data()};
+    float* const out[kChannels] = {out_left.data(), out_right.data()};
+    process_block(in, out, n);
+    return true;
+}
+
+bool NivoraEngine::process_sample(float in_left, float in_right, float& out_left,
+                                  float& out_right) {
+    if (!configured_) return false;
+    const float* const in[kChannels] = {&in_left, &in_right};
+    float* const out[kChannels] = {&out_left, &out_right};
+    process_block(in, out, 1);
+    return true;
+}
+
+void NivoraEngine::process_block(const float* const in[kChannels], float* const out[kChannels],
+                                 std::uint32_t n) {
+    const DenormalGuard denormal_guard;
+    const bool wanted_at_start = spectrum_wanted_.load(std::memory_order_acquire);
+
+    const ParamSmoother::Ramp ramp = smoother_.begin_block(n);
+    const double mix_from = smoother_.previous(ParamSmoother::Mix);
+    const double mix_to = smoother_.current(ParamSmoother::Mix);
+    const double dry_from = dry_gain(mix_from);
+    const double dry_change = dry_gain(mix_to) - dry_from;
+    const double wet_from = mix_from * mix_from;
+    const double wet_change = mix_to * mix_to - wet_from;
+
+    const std::uint32_t hop = transform_.hop();
+    bool hopped = false;
+    for (std::uint32_t start = 0; start < n;) {
+        const std::uint32_t m = std::min(n - start, hop - samples_since_hop_);
+        // Inputs go into the rings before any output is written: buffers may be shared.
+        for (std::uint32_t c = 0; c < kChannels; ++c) transform_.write_input(c, in[c] + start, m);
+        transform_.advance_input(m);
+        samples_since_hop_ += m;
+        for (std::uint32_t c = 0; c < kChannels; ++c) {
+            transform_.read_output(c, wet_.data(), m);
+            const float* x = in[c] + start;
+            float* y = out[c] + start;
+            for (std::uint32_t i = 0; i < m; ++i) {
+                const double position = ramp.at(start + i);
+                const float dry =
+                    static_cast<float>((dry_from + dry_change * position) * finite_or_zero(x[i]));
+                const double wet = (wet_from + wet_change * position) * wet_[i];
+                y[i] = static_cast<float>(dry + wet);
+            }
+        }
+        transform_.advance_output(m);
+        if (samples_since_hop_ == hop) {
+            run_hop();
+            hopped = true;
+        }
+        start += m;
+    }
+
+    if (hopped && wanted_at_start) {
+        spectra_.compute(bank_, tracker_, sparkles_, hop);
+    }
+    if (hopped && spectrum_wanted_.exchange(false, std::memory_order_acq_rel)) {
+        spectrum_ready_.exchange(true, std::memory_order_acq_rel);
+    }
+}
+
+void NivoraEngine::run_hop() {
+    for (std::uint32_t c = 0; c < kChannels; ++c) transform_.analyse(c);
+    samples_since_hop_ = 0;
+    std::complex<float>* spectra[kChannels] = {transform_.spectrum(0).data(),
+                                               transform_.spectrum(1).data()};
+    tracker_.track(bank_, spectra, smoother_.target(ParamSmoother::Decay),
+                   smoother_.target(ParamSmoother::Damping));
+    SparkleSettings settings;
+    settings.speed = smoother_.target(ParamSmoother::Speed);
+    settings.sparkle_decay = smoother_.target(ParamSmoother::SparkleDecay);
+    settings.sparkle_density = smoother_.target(ParamSmoother::SparkleDensity);
+    settings.shimmer = smoother_.target(ParamSmoother::Shimmer);
+    settings.low_cut_hz = low_cut_hz_;
+    settings.high_cut_hz = high_cut_hz_;
+    sparkles_.step(bank_, tracker_, settings, spectra);
+    for (std::uint32_t c = 0; c < kChannels; ++c) transform_.synthesise(c);
+}
+
+bool NivoraEngine::take(EditorSpectra::Curve curve, std::span<float> out) const {
+    return configured_ && spectra_.take(curve, out);
+}
+
+bool NivoraEngine::take_hz(std::span<float> out) const {
+    if (!configured_ || out.size() < bank_.hz.size()) return false;
+    std::copy(bank_.hz.begin(), bank_.hz.end(), out.begin());
+    return true;
+}
+
+bool NivoraEngine::take_target(std::span<float> out) const {
+    return take(EditorSpectra::Curve::Target, out);
+}
+bool NivoraEngine::take_sparkle_left(std::span<float> out) const {
+    return take(EditorSpectra::Curve::SparkleLeft, out);
+}
+bool NivoraEngine::take_sparkle_right(std::span<float> out) const {
+    return take(EditorSpectra::Curve::SparkleRight, out);
+}
+bool NivoraEngine::take_shimmer(std::span<float> out) const {
+    return take(EditorSpectra::Curve::Shimmer, out);
+}
+
+} // namespace nivora::engine

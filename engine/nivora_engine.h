@@ -1,0 +1,137 @@
+#pragma once
+
+#include "engine/band_bank.h"
+#include "engine/band_tracker.h"
+#include "engine/editor_spectra.h"
+#include "engine/engine_params.h"
+#include "engine/frame_transform.h"
+#include "engine/param_smoother.h"
+#include "engine/sparkle_generator.h"
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace nivora::engine {
+
+// NivoraEngine: the stereo spectral reverb.
+//
+// Every hop of H = floor(0.005 sr) samples it analyses the last 20 ms of each input channel with
+// a windowed FFT, follows a perceptual band bank with complex resonators, keeps a decaying energy
+// envelope per band (the tail), resynthesises it as randomly re-triggered sinusoidal sparkles and
+// overlap-adds them into the output. The engine's own `mix` blends dry and wet:
+// dry = min(1, 2 - 2 mix), wet = mix^2, ramped over 20 ms on change.
+//
+// Use, all on one thread at a time (creation and configure at activation, then the audio thread):
+//   NivoraEngine engine;                       // or NivoraEngine(seed) for reproducible output
+//   engine.configure(sample_rate, max_block);  // allocates everything; false = unusable
+//   engine.apply_params_without_ramp(first);   // first block at activation: no 20 ms fade-in
+//   per block:  engine.set_params(params);     // targets; false if any field is not finite
+//               engine.set_analysis_enabled(editor_open);
+//               engine.process(in_l, in_r, out_l, out_r, n);   // or process_sample() per frame
+//               if (engine.analysis_ready()) engine.take_target(frame_target), ...;
+//   engine.reset();                            // silence all audio state, keep parameters
+//   engine.latency() == 0.
+// After configure nothing allocates, locks or waits. Parameters are read at hop boundaries
+// (mix per sample). Non-finite input samples are treated as 0.
+class NivoraEngine {
+public:
+    static constexpr std::uint32_t kChannels = 2;
+
+    // [main thread] Defaults in place, not configured, generator seeded from the OS random source.
+    NivoraEngine();
+    // [main thread] As above with a fixed seed, for tests and tools.
+    explicit NivoraEngine(std::uint32_t seed);
+    NivoraEngine(const NivoraEngine&) = delete;
+    NivoraEngine& operator=(const NivoraEngine&) = delete;
+
+    // [main thread, at activation] Builds everything for the rate and block size, then resets.
+    // False, leaving the engine unconfigured with max_block_size() 0, when the rate is not finite
+    // and positive, max_block_size is 0, the hop would be 0 (below 200 Hz), the FFT would exceed
+    // 2^20, or memory cannot be allocated.
+    bool configure(double sample_rate, std::uint32_t max_block_size);
+
+    // [audio thread] Stores all nine fields as the new targets; false (storing nothing) when any
+    // field is not finite.
+    bool set_params(const EngineParams& params);
+
+    // [audio thread or activation] set_params, then the smoothed values start at the new targets
+    // with no ramp running. For the first block after activation.
+    bool apply_params_without_ramp(const EngineParams& params);
+
+    // [audio thread] Clears all audio state and the editor spectra and latches the targets.
+    // Keeps parameters, the ramp progress, the hop phase and the random generator.
+    void reset();
+
+    // [audio thread] Clears spectrum-ready, then stores `enabled` as spectrum-wanted.
+    void set_analysis_enabled(bool enabled);
+
+    // [audio thread] Processes n frames: outputs are overwritten. False when not configured, n
+    // exceeds max_block_size() or a buffer is shorter than n; nothing is touched then. n == 0 is
+    // a successful no-op. An input and an output buffer of the same channel may be the same.
+    bool process(std::span<const float> in_left, std::span<const float> in_right,
+                 std::span<float> out_left, std::span<float> out_right, std::uint32_t n);
+
+    // [audio thread] process() for one frame, for frame-by-frame hosts.
+    bool process_sample(float in_left, float in_right, float& out_left, float& out_right);
+
+    // [audio thread] True once a hop computed editor spectra while they were wanted.
+    bool analysis_ready() const;
+
+    // [audio thread] Copy band centre frequencies (Hz) or one editor curve (dB, -60..24) into
+    // out[0..band_count()). False, writing nothing, when out is too short or not configured.
+    bool take_hz(std::span<float> out) const;
+    bool take_target(std::span<float> out) const;
+    bool take_sparkle_left(std::span<float> out) const;
+    bool take_sparkle_right(std::span<float> out) const;
+    bool take_shimmer(std::span<float> out) const;
+
+    std::uint32_t latency() const { return 0; }
+    bool is_configured() const { return configured_; }
+    std::uint32_t max_block_size() const { return max_block_size_; }
+    double sample_rate() const { return sample_rate_; }
+    // Band count K: the length of every spectrum vector. 0 before configure.
+    std::uint32_t band_count() const { return configured_ ? bank_.size() : 0; }
+
+    // Read-only views of the parts, for tests and tools.
+    const FrameTransform& transform() const { return transform_; }
+    const BandBank& bank() const { return bank_; }
+    const BandTracker& tracker() const { return tracker_; }
+    const SparkleGenerator& sparkles() const { return sparkles_; }
+    const ParamSmoother& smoother() const { return smoother_; }
+    const EditorSpectra& editor_spectra() const { return spectra_; }
+    double low_cut_hz() const { return low_cut_hz_; }
+    double high_cut_hz() const { return high_cut_hz_; }
+
+private:
+    void process_block(const float* const in[kChannels], float* const out[kChannels],
+                       std::uint32_t n);
+    void run_hop();
+    bool take(EditorSpectra::Curve curve, std::span<float> out) const;
+
+    double sample_rate_ = 48000.0;
+    std::uint32_t max_block_size_ = 0;
+    bool configured_ = false;
+    std::uint32_t samples_since_hop_ = 0;
+
+    ParamSmoother smoother_;
+    double low_cut_hz_ = 20.0;
+    double high_cut_hz_ = 20000.0;
+
+    FrameTransform transform_;
+    BandBank bank_;
+    BandTracker tracker_;
+    SparkleGenerator sparkles_;
+    EditorSpectra spectra_;
+    std::vector<float> wet_;  // one chunk of one output channel, H samples
+
+    // Written by set_analysis_enabled and process (exchange to false after a hop); read by
+    // process. Only the audio thread touches it, atomics keep a reader elsewhere safe.
+    std::atomic<bool> spectrum_wanted_{false};
+    // Set by process after computing spectra, cleared by set_analysis_enabled; read by
+    // analysis_ready. Release/acquire pairs it with the curves written before it.
+    std::atomic<bool> spectrum_ready_{false};
+};
+
+} // namespace nivora::engine

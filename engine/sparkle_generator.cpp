@@ -1,0 +1,217 @@
+#include "engine/sparkle_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace nivora::engine {
+
+void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, double sample_rate,
+                                 std::uint32_t fft_size) {
+    channels_ = 0;
+    bands_ = 0;
+    const std::uint32_t bands = bank.size();
+    state_.resize(channels);
+    for (ChannelState& s : state_) {
+        for (std::vector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
+            v->assign(bands, 0.0f);
+        }
+    }
+    osc_bin_ = bank.bin;
+    candidates_.assign(bands, 0);
+    bins_ = fft_size / 2;
+    sample_rate_ = static_cast<float>(sample_rate);
+    fft_size_ = static_cast<float>(fft_size);
+    ceiling_ = static_cast<float>(std::pow(10.0, kCeilingDb / 10.0));
+    channels_ = channels;
+    bands_ = bands;
+}
+
+void SparkleGenerator::reset() {
+    for (ChannelState& s : state_) {
+        for (std::vector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
+            std::fill(v->begin(), v->end(), 0.0f);
+        }
+    }
+}
+
+SparkleGenerator::HopConstants SparkleGenerator::hop_constants(const SparkleSettings& settings) {
+    HopConstants c;
+    c.trigger_probability =
+        std::min(1.0f, static_cast<float>(settings.speed * 5.0 * 0.001));
+    c.start_gain =
+        2.0f / (static_cast<float>(std::pow(10.0, -settings.sparkle_decay / 5.0)) + 1.0f);
+    const float y = static_cast<float>((settings.sparkle_decay / 20.0) * settings.speed);
+    const float per_hop = y * 5.0f / 1000.0f;
+    c.fade = static_cast<float>(std::exp(-2.3 * static_cast<double>(per_hop)));
+    c.shimmer = static_cast<float>(settings.shimmer);
+    c.shift_gain = std::sqrt(c.shimmer);
+    return c;
+}
+
+void SparkleGenerator::step(const BandBank& bank, const BandTracker& tracker,
+                            const SparkleSettings& settings,
+                            std::span<std::complex<float>* const> spectra) {
+    const HopConstants constants = hop_constants(settings);
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+        trigger_and_fade(c, bank, tracker, constants);
+        advance(c);
+    }
+    choose_sounding(settings);
+    for (std::uint32_t c = 0; c < channels_; ++c) resynthesise(c, spectra[c]);
+}
+
+void SparkleGenerator::trigger_and_fade(std::uint32_t channel, const BandBank& bank,
+                                        const BandTracker& tracker,
+                                        const HopConstants& constants) {
+    ChannelState& s = state_[channel];
+    const std::span<const float> level = tracker.target();
+    const std::span<const float> energy = tracker.energy();
+    const std::span<const float> t_re = tracker.estimate_re();
+    const std::span<const float> t_im = tracker.estimate_im();
+    const float channel_count = static_cast<float>(channels_);
+    const float last_position = static_cast<float>(bins_) - 1.0f;
+    for (std::uint32_t k = 0; k < bands_; ++k) {
+        const float lvl = level[k] / channel_count;
+        float power = s.power[k];
+        bool trigger = power > lvl * ceiling_;
+        if (!trigger) {
+            trigger = draw() < constants.trigger_probability;
+            if (!trigger) power = constants.fade * power;
+        }
+        if (trigger) {
+            power = constants.start_gain * lvl;
+            const float tau = (t_re[k] + t_re[k]) / (energy[k] + 1e-30f) - 1.0f;
+            const float u1 = draw();
+            const float beta = u1 * u1 * u1 * (tau + tau) + 1.0f;
+            float g = std::sqrt(std::fabs(1.0f - beta * beta));
+            if (draw() < 0.5f) g = -g;
+            // (β, g) turned by one hop at the band centre, then by the measured advance T.
+            const float cs = bank.cos_theta[k];
+            const float sn = bank.sin_theta[k];
+            const float a_re = beta * cs - g * sn;
+            const float a_im = beta * sn + g * cs;
+            const float b_re = a_re * t_re[k] - a_im * t_im[k];
+            const float b_im = a_re * t_im[k] + a_im * t_re[k];
+            const float norm = std::hypot(b_re, b_im) + 1e-30f;
+            float ph_re = b_re / norm;
+            float ph_im = b_im / norm;
+
+            const float u3 = draw();
+            float f = bank.hz[k];
+            if (f < kShiftLimitHz) {
+                float shift = constants.shimmer + u3;
+                for (int steps = 0; shift >= 1.0f && steps < kMaxOctaveSteps; ++steps) {
+                    f = f + f;
+                    shift = shift - 1.0f;
+                    const float sq_re = ph_re * ph_re - ph_im * ph_im;
+                    const float sq_im = 2.0f * ph_re * ph_im;
+                    ph_re = sq_re;
+                    ph_im = sq_im;
+                    power = power * constants.shift_gain;
+                    if (f >= kShiftLimitHz) break;
+                }
+            }
+            float position = (f / sample_rate_) * fft_size_;
+            if (position >= last_position) {
+                // No room to write it: silent until its next trigger.
+                position = 0.0f;
+                ph_re = 0.0f;
+                ph_im = 0.0f;
+            }
+            osc_bin_[k] = position;
+            s.ph_re[k] = ph_re;
+            s.ph_im[k] = ph_im;
+        }
+        s.power[k] = power;
+        if (s.o_re[k] * s.o_re[k] + s.o_im[k] * s.o_im[k] < 1e-30f) {
+            const float u4 = draw();
+            s.o_re[k] = 0.01f;
+            s.o_im[k] = u4 - 0.5f;
+        }
+    }
+}
+
+void SparkleGenerator::advance(std::uint32_t channel) {
+    ChannelState& s = state_[channel];
+    for (std::uint32_t k = 0; k < bands_; ++k) {
+        const float re = s.o_re[k] * s.ph_re[k] - s.o_im[k] * s.ph_im[k];
+        const float im = s.o_re[k] * s.ph_im[k] + s.o_im[k] * s.ph_re[k];
+        const float o2 = re * re + im * im;
+        // A stopped oscillator stays at 0; scaling it would give 0 * inf for large A.
+        const float scale = o2 > 0.0f ? std::sqrt(s.power[k] / (o2 + 1e-30f)) : 0.0f;
+        s.o_re[k] = re * scale;
+        s.o_im[k] = im * scale;
+        if (!std::isfinite(s.power[k]) || !std::isfinite(s.o_re[k]) ||
+            !std::isfinite(s.o_im[k])) {
+            s.power[k] = s.o_re[k] = s.o_im[k] = s.ph_re[k] = s.ph_im[k] = 0.0f;
+        }
+    }
+}
+
+void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
+    for (ChannelState& s : state_) std::fill(s.weight.begin(), s.weight.end(), 0.0f);
+    float density = static_cast<float>(settings.sparkle_density);
+    if (!(density > 0.0f)) density = 0.0f;
+    if (density > 1.0f) density = 1.0f;
+
+    std::uint32_t count = 0;
+    for (std::uint32_t k = 0; k < bands_; ++k) {
+        const float frequency = (osc_bin_[k] / fft_size_) * sample_rate_;
+        const double f = frequency;
+        if (settings.low_cut_hz <= f && f <= settings.high_cut_hz) candidates_[count++] = k;
+    }
+    if (count == 0) return;
+
+    if (density >= 1.0f) {
+        for (ChannelState& s : state_) {
+            for (std::uint32_t i = 0; i < count; ++i) s.weight[candidates_[i]] = 1.0f;
+        }
+        return;
+    }
+    const float n = density * density * density * static_cast<float>(count - 1) + 1.0f;
+    const float whole = std::floor(n);
+    const std::uint32_t m = static_cast<std::uint32_t>(whole);
+    const float partial = std::sqrt(n - whole);
+    const auto first = candidates_.begin();
+    const auto last = first + count;
+    for (ChannelState& s : state_) {
+        if (m < count) {
+            // Only the loudest m and the next one matter: a partial selection, not a sort.
+            // NaN powers rank lowest so the ordering stays strict and weak.
+            const auto key = [&s](std::uint32_t k) {
+                const float a = s.power[k];
+                return a == a ? a : -std::numeric_limits<float>::infinity();
+            };
+            std::nth_element(first, first + m, last,
+                             [&key](std::uint32_t a, std::uint32_t b) { return key(a) > key(b); });
+            for (std::uint32_t i = 0; i < m; ++i) s.weight[candidates_[i]] = 1.0f;
+            s.weight[candidates_[m]] = partial;
+        } else {
+            for (std::uint32_t i = 0; i < count; ++i) s.weight[candidates_[i]] = 1.0f;
+        }
+    }
+}
+
+void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* spectrum) const {
+    const ChannelState& s = state_[channel];
+    std::fill(spectrum, spectrum + bins_, std::complex<float>{});
+    float* z = reinterpret_cast<float*>(spectrum);
+    const float last_position = static_cast<float>(bins_) - 1.001f;
+    for (std::uint32_t k = 0; k < bands_; ++k) {
+        const float w = s.weight[k];
+        if (!(w > 0.0f)) continue;
+        const float x = std::min(osc_bin_[k], last_position);
+        const float i = std::floor(x);
+        const float t = x - i;
+        const float re = w * s.o_re[k];
+        const float im = w * s.o_im[k];
+        float* entry = z + 2 * static_cast<std::size_t>(i);
+        entry[0] += re * (1.0f - t);
+        entry[1] += im * (1.0f - t);
+        entry[2] += re * t;
+        entry[3] += im * t;
+    }
+}
+
+} // namespace nivora::engine

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/band_bank.h"
+#include "engine/band_tracker.h"
+
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <vector>
+
+namespace nivora::engine {
+
+// The parameters the sparkle generator reads at each hop (the engine's current targets).
+struct SparkleSettings {
+    double speed = 5.0;
+    double sparkle_decay = 12.0;
+    double sparkle_density = 1.0;
+    double shimmer = 0.0;
+    double low_cut_hz = 20.0;
+    double high_cut_hz = 20000.0;
+};
+
+// Makes the wet sound: one sinusoidal oscillator ("sparkle") per channel and band.
+//
+// At each hop a sparkle is re-triggered with probability speed * 5 ms, or at once when its power
+// A rose above the band's level times the 12 dB ceiling. A trigger draws A from the band's
+// target level S and a per-hop phase step Ph from the phase-advance estimator T, spread at
+// random the less tonal the band is (τ = 2 T.re / E - 1: 0 when tonal). With probability
+// `shimmer` the new sparkle jumps one octave up (Ph squared, power times sqrt(shimmer)).
+// Between triggers A is multiplied by M, about 10^(-sparkle_decay/20) per trigger period.
+// The oscillator O turns by Ph each hop and is rescaled to |O|^2 = A.
+// Of the candidates whose frequency lies within the cuts only the loudest sound (density), and
+// they are written into each channel's packed spectrum by linear interpolation between entries.
+//
+// The random draws come in a fixed order (per channel, per band: trigger test, then three on a
+// trigger, then one on a re-seed) from one MT19937, so a seed fixes the sound.
+// configure() allocates; reset() and step() do not, and run on the audio thread.
+class SparkleGenerator {
+public:
+    static constexpr double kCeilingDb = 12.0;
+    static constexpr float kShiftLimitHz = 240000.0f;
+    // A shift doubles the frequency, so 32 steps carry any band above 3 Hz past the shift limit;
+    // the bound only matters for the band at 0 Hz, which never gets there.
+    static constexpr int kMaxOctaveSteps = 32;
+
+    explicit SparkleGenerator(std::uint32_t seed) : rng_(seed) {}
+
+    // [main thread, at configure] Sizes the state for `channels` x bank.size() and sets every
+    // oscillator position to its band's bin. Throws std::bad_alloc.
+    void configure(const BandBank& bank, std::uint32_t channels, double sample_rate,
+                   std::uint32_t fft_size);
+
+    // [audio thread] Zeroes A, Ph and O. Oscillator positions and the generator stay as they are.
+    void reset();
+
+    // [audio thread] One hop, right after BandTracker::track: triggers and fades every sparkle,
+    // advances the oscillators, chooses who sounds and rewrites every channel's spectrum
+    // (spectra[c] has fft_size / 2 packed entries).
+    void step(const BandBank& bank, const BandTracker& tracker, const SparkleSettings& settings,
+              std::span<std::complex<float>* const> spectra);
+
+    // [audio thread] Next uniform draw in [0, 1) on a grid of 2^-24.
+    float draw() { return static_cast<float>(rng_() >> 8) * (1.0f / 16777216.0f); }
+
+    std::uint32_t channels() const { return channels_; }
+    std::span<const float> power(std::uint32_t channel) const { return state_[channel].power; }
+    std::span<const float> weight(std::uint32_t channel) const { return state_[channel].weight; }
+    std::span<const float> oscillator_re(std::uint32_t channel) const { return state_[channel].o_re; }
+    std::span<const float> oscillator_im(std::uint32_t channel) const { return state_[channel].o_im; }
+    // Fractional spectrum position of each band's oscillators, shared by the channels.
+    std::span<const float> osc_bin() const { return osc_bin_; }
+
+private:
+    struct ChannelState {
+        std::vector<float> power;          // A
+        std::vector<float> ph_re, ph_im;   // Ph
+        std::vector<float> o_re, o_im;     // O
+        std::vector<float> weight;         // W of this hop
+    };
+    struct HopConstants {
+        float trigger_probability;
+        float start_gain;  // amp0
+        float fade;        // M
+        float shimmer;
+        float shift_gain;  // sqrt(shimmer)
+    };
+
+    static HopConstants hop_constants(const SparkleSettings& settings);
+    void trigger_and_fade(std::uint32_t channel, const BandBank& bank, const BandTracker& tracker,
+                          const HopConstants& constants);
+    void advance(std::uint32_t channel);
+    void choose_sounding(const SparkleSettings& settings);
+    void resynthesise(std::uint32_t channel, std::complex<float>* spectrum) const;
+
+    std::mt19937 rng_;
+    std::uint32_t channels_ = 0;
+    std::uint32_t bands_ = 0;
+    std::uint32_t bins_ = 0;
+    float sample_rate_ = 0.0f;
+    float fft_size_ = 0.0f;
+    float ceiling_ = 0.0f;
+    std::vector<ChannelState> state_;
+    std::vector<float> osc_bin_;
+    std::vector<std::uint32_t> candidates_;
+};
+
+} // namespace nivora::engine

@@ -1,0 +1,475 @@
+#include "engine/nivora_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace nivora::engine {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Stereo {
+    std::vector<float> left, right;
+    explicit Stereo(std::size_t n = 0) : left(n, 0.0f), right(n, 0.0f) {}
+    std::size_t size() const { return left.size(); }
+};
+
+Stereo noise(std::size_t n, unsigned seed, float level = 0.5f) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-level, level);
+    Stereo s(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        s.left[i] = dist(rng);
+        s.right[i] = dist(rng);
+    }
+    return s;
+}
+
+Stereo concat(const Stereo& a, const Stereo& b) {
+    Stereo s = a;
+    s.left.insert(s.left.end(), b.left.begin(), b.left.end());
+    s.right.insert(s.right.end(), b.right.begin(), b.right.end());
+    return s;
+}
+
+// Runs the whole input through the engine in blocks whose sizes cycle through `split`.
+Stereo run(NivoraEngine& engine, const Stereo& in, const std::vector<std::uint32_t>& split = {256}) {
+    Stereo out(in.size());
+    std::size_t pos = 0;
+    for (std::size_t b = 0; pos < in.size(); ++b) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(split[b % split.size()], in.size() - pos));
+        EXPECT_TRUE(engine.process(std::span(in.left).subspan(pos, n), std::span(in.right).subspan(pos, n),
+                                   std::span(out.left).subspan(pos, n),
+                                   std::span(out.right).subspan(pos, n), n));
+        pos += n;
+    }
+    return out;
+}
+
+EngineParams reverb(float decay = 3.0f) {
+    EngineParams p;
+    p.mix = 1.0f;
+    p.decay = decay;
+    p.damping = 0.0f;
+    p.speed = 5.0f;
+    p.sparkle_decay = 0.0f;
+    p.sparkle_density = 1.0f;
+    p.shimmer = 0.0f;
+    p.low_cut_hz = 20.0f;
+    p.high_cut_hz = 20000.0f;
+    return p;
+}
+
+std::unique_ptr<NivoraEngine> make_engine(const EngineParams& params, double rate = 48000.0,
+                                          std::uint32_t seed = 42u) {
+    auto engine = std::make_unique<NivoraEngine>(seed);
+    EXPECT_TRUE(engine->configure(rate, 4096));
+    EXPECT_TRUE(engine->apply_params_without_ramp(params));
+    return engine;
+}
+
+// As the plug-in does: spectra wanted again before every block, so each hop computes them.
+void run_wanting_spectra(NivoraEngine& engine, const Stereo& in) {
+    for (std::size_t pos = 0; pos < in.size(); pos += 240) {
+        engine.set_analysis_enabled(true);
+        Stereo part(240);
+        std::copy_n(in.left.begin() + pos, 240, part.left.begin());
+        std::copy_n(in.right.begin() + pos, 240, part.right.begin());
+        run(engine, part);
+    }
+}
+
+bool all_finite(const Stereo& s) {
+    return std::all_of(s.left.begin(), s.left.end(), [](float v) { return std::isfinite(v); }) &&
+           std::all_of(s.right.begin(), s.right.end(), [](float v) { return std::isfinite(v); });
+}
+
+double energy(const Stereo& s, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) sum += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
+    return sum;
+}
+
+TEST(NivoraEngine, ConfigureAcceptsEveryUsableRate) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double rate;
+        std::uint32_t max_block;
+        bool accepted;
+    } cases[] = {
+        {48000.0, 512, true},   {200.0, 1, true},      {1000.0, 64, true},
+        {1234.5678, 64, true},  {12345.678, 64, true}, {22050.0, 64, true},
+        {44100.0, 64, true},    {96000.0, 64, true},   {192000.0, 64, true},
+        {768000.0, 64, true},   {150.0, 64, false},    {48000.0, 0, false},
+        {0.0, 64, false},       {-48000.0, 64, false}, {inf, 64, false},
+        {std::numeric_limits<double>::quiet_NaN(), 64, false},
+        {std::numeric_limits<double>::denorm_min(), 64, false},
+        {1.0e9, 64, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        NivoraEngine engine(1u);
+        ASSERT_TRUE(engine.configure(48000.0, 16));
+        EXPECT_EQ(engine.configure(c.rate, c.max_block), c.accepted);
+        EXPECT_EQ(engine.is_configured(), c.accepted);
+        EXPECT_EQ(engine.max_block_size(), c.accepted ? c.max_block : 0u);
+        EXPECT_EQ(engine.latency(), 0u);
+        float l = 0.0f, r = 0.0f;
+        EXPECT_EQ(engine.process_sample(0.1f, 0.2f, l, r), c.accepted);
+        if (c.accepted) {
+            EXPECT_GT(engine.band_count(), 0u);
+        }
+    }
+}
+
+TEST(NivoraEngine, ProcessRefusesWhatItCannotServe) {
+    NivoraEngine engine(1u);
+    std::vector<float> a(64, 0.0f), b(64, 0.0f), c(64, 1.0f), d(64, 1.0f);
+    EXPECT_FALSE(engine.process(a, b, c, d, 16));  // not configured
+    ASSERT_TRUE(engine.configure(48000.0, 32));
+    EXPECT_FALSE(engine.process(a, b, c, d, 33));
+    EXPECT_FALSE(engine.process(std::span(a).first(15), b, c, d, 16));
+    EXPECT_FALSE(engine.process(a, b, c, std::span(d).first(15), 16));
+    EXPECT_EQ(c[0], 1.0f);  // untouched
+    EXPECT_TRUE(engine.process(a, b, c, d, 0));
+    EXPECT_EQ(c[0], 1.0f);
+    EXPECT_TRUE(engine.process(a, b, c, d, 32));
+}
+
+TEST(NivoraEngine, SetParamsRefusesNonFiniteFieldsAndKeepsThePreviousBlock) {
+    NivoraEngine engine(1u);
+    EngineParams good = reverb(2.0f);
+    ASSERT_TRUE(engine.set_params(good));
+    float EngineParams::*fields[] = {&EngineParams::mix,           &EngineParams::decay,
+                                     &EngineParams::damping,       &EngineParams::speed,
+                                     &EngineParams::sparkle_decay, &EngineParams::sparkle_density,
+                                     &EngineParams::shimmer,       &EngineParams::low_cut_hz,
+                                     &EngineParams::high_cut_hz};
+    for (auto field : fields) {
+        for (float bad : {kNaN, kInf, -kInf}) {
+            EngineParams p = reverb(5.0f);
+            p.*field = bad;
+            EXPECT_FALSE(engine.set_params(p));
+            EXPECT_FALSE(engine.apply_params_without_ramp(p));
+        }
+    }
+    EXPECT_EQ(engine.smoother().target(ParamSmoother::Decay), 2.0);
+    EXPECT_EQ(engine.low_cut_hz(), 20.0);
+}
+
+TEST(NivoraEngine, SilenceInGivesExactlyZeroOut) {
+    auto engine = make_engine(reverb());
+    const Stereo out = run(*engine, Stereo(48000), {1, 255, 4096});
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        ASSERT_EQ(out.left[i], 0.0f) << i;
+        ASSERT_EQ(out.right[i], 0.0f) << i;
+    }
+}
+
+TEST(NivoraEngine, MixZeroCopiesTheInputExactly) {
+    EngineParams p = reverb();
+    p.mix = 0.0f;
+    auto engine = make_engine(p);
+    const Stereo in = noise(30000, 3);
+    const Stereo out = run(*engine, in, {1, 100, 4096, 7});
+    EXPECT_EQ(out.left, in.left);
+    EXPECT_EQ(out.right, in.right);
+}
+
+TEST(NivoraEngine, OutputDoesNotDependOnTheBlockSplit) {
+    const Stereo in = concat(noise(20000, 4), Stereo(10000));
+    auto reference_engine = make_engine(reverb(), 48000.0, 9u);
+    const Stereo reference = run(*reference_engine, in, {4096});
+    for (const std::vector<std::uint32_t>& split :
+         std::vector<std::vector<std::uint32_t>>{{1}, {239, 241}, {256}, {1000, 3, 17}}) {
+        auto engine = make_engine(reverb(), 48000.0, 9u);
+        const Stereo out = run(*engine, in, split);
+        ASSERT_EQ(out.left, reference.left);
+        ASSERT_EQ(out.right, reference.right);
+    }
+    EXPECT_GT(energy(reference, 20000, 30000), 0.0);
+}
+
+TEST(NivoraEngine, MixRampsOver960SamplesHoweverSplit) {
+    // Cuts above every oscillator silence the wet path, so the output is dry gain x input.
+    EngineParams p = reverb();
+    p.low_cut_hz = 1.0e6f;
+    p.high_cut_hz = 2.0e6f;
+    const Stereo ones = [] {
+        Stereo s(3000);
+        std::fill(s.left.begin(), s.left.end(), 1.0f);
+        std::fill(s.right.begin(), s.right.end(), -0.5f);
+        return s;
+    }();
+    for (const std::vector<std::uint32_t>& split :
+         std::vector<std::vector<std::uint32_t>>{{1}, {256}, {7, 13}, {960}, {4096}, {300, 1, 900}}) {
+        SCOPED_TRACE(split.front());
+        auto engine = make_engine(p);
+        p.mix = 0.0f;  // dry gain 0 -> 1
+        ASSERT_TRUE(engine->set_params(p));
+        p.mix = 1.0f;
+        const Stereo out = run(*engine, ones, split);
+        for (std::size_t j = 0; j < out.size(); ++j) {
+            const double gain = j < 960 ? j / 960.0 : 1.0;
+            ASSERT_NEAR(out.left[j], gain, 1e-6) << j;
+            ASSERT_NEAR(out.right[j], -0.5 * gain, 1e-6) << j;
+        }
+    }
+}
+
+TEST(NivoraEngine, SecondMixChangeWaitsForTheRunningRamp) {
+    EngineParams p = reverb();
+    p.low_cut_hz = 1.0e6f;
+    p.high_cut_hz = 2.0e6f;
+    auto engine = make_engine(p);
+    p.mix = 0.75f;  // dry gain 0 -> 0.5
+    ASSERT_TRUE(engine->set_params(p));
+    Stereo ones(2400);
+    std::fill(ones.left.begin(), ones.left.end(), 1.0f);
+    Stereo out(2400);
+    for (std::size_t j = 0; j < 2400; ++j) {
+        if (j == 480) {
+            p.mix = 1.0f;  // back to dry gain 0, latched when the first ramp ends
+            ASSERT_TRUE(engine->set_params(p));
+        }
+        ASSERT_TRUE(engine->process_sample(ones.left[j], 0.0f, out.left[j], out.right[j]));
+    }
+    for (std::size_t j = 0; j < 2400; ++j) {
+        const double gain = j < 960 ? 0.5 * j / 960.0 : j < 1920 ? 0.5 - 0.5 * (j - 960) / 960.0 : 0.0;
+        ASSERT_NEAR(out.left[j], gain, 1e-6) << j;
+    }
+}
+
+TEST(NivoraEngine, FirstBlockWithoutRampStartsFullyWet) {
+    EngineParams p = reverb();
+    p.low_cut_hz = 1.0e6f;
+    p.high_cut_hz = 2.0e6f;
+    Stereo ones(100);
+    std::fill(ones.left.begin(), ones.left.end(), 1.0f);
+    // A fresh engine holds mix 0.5 (dry gain 1): plain set_params fades from there.
+    NivoraEngine ramped(1u);
+    ASSERT_TRUE(ramped.configure(48000.0, 256));
+    ASSERT_TRUE(ramped.set_params(p));
+    EXPECT_EQ(run(ramped, ones).left[0], 1.0f);
+    NivoraEngine snapped(1u);
+    ASSERT_TRUE(snapped.configure(48000.0, 256));
+    ASSERT_TRUE(snapped.apply_params_without_ramp(p));
+    const Stereo out = run(snapped, ones);
+    for (float v : out.left) ASSERT_EQ(v, 0.0f);
+}
+
+TEST(NivoraEngine, DensityZeroSoundsOneBandPerChannel) {
+    EngineParams p = reverb();
+    p.sparkle_density = 0.0f;
+    auto engine = make_engine(p);
+    const Stereo in = noise(24000, 5);
+    for (std::size_t block = 0; block < 24000; block += 2400) {
+        Stereo part(2400);
+        std::copy_n(in.left.begin() + block, 2400, part.left.begin());
+        std::copy_n(in.right.begin() + block, 2400, part.right.begin());
+        run(*engine, part);
+        for (std::uint32_t c = 0; c < 2; ++c) {
+            const auto w = engine->sparkles().weight(c);
+            const auto a = engine->sparkles().power(c);
+            ASSERT_EQ(std::count_if(w.begin(), w.end(), [](float v) { return v > 0.0f; }), 1);
+            const auto sounding = std::find_if(w.begin(), w.end(), [](float v) { return v > 0.0f; }) - w.begin();
+            EXPECT_EQ(w[sounding], 1.0f);
+            for (std::uint32_t k = 0; k < w.size(); ++k) {
+                const float f = (engine->sparkles().osc_bin()[k] / 1024.0f) * 48000.0f;
+                if (f >= 20.0f && f <= 20000.0f) {
+                    ASSERT_LE(a[k], a[sounding]);
+                }
+            }
+        }
+    }
+}
+
+// Slope in dB per second of the output energy over the tail, by a least-squares line through
+// the energy of 20 ms windows.
+double tail_slope_db_per_second(const Stereo& out, double from_s, double to_s) {
+    std::vector<double> t, db;
+    for (double s = from_s; s + 0.02 <= to_s; s += 0.02) {
+        const auto i = static_cast<std::size_t>(s * 48000.0);
+        const double e = energy(out, i, i + 960);
+        t.push_back(s);
+        db.push_back(10.0 * std::log10(e + 1e-30));
+    }
+    const double n = static_cast<double>(t.size());
+    double st = 0, sd = 0, stt = 0, std_ = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        st += t[i];
+        sd += db[i];
+        stt += t[i] * t[i];
+        std_ += t[i] * db[i];
+    }
+    return (n * std_ - st * sd) / (n * stt - st * st);
+}
+
+TEST(NivoraEngine, TailFallsAtTheEnvelopeRate) {
+    // exp(-2.3 decay) per second in energy is -23 log10(e) decay ≈ -9.99 decay dB per second.
+    const Stereo in = concat(noise(static_cast<std::size_t>(0.3 * 48000), 6), Stereo(static_cast<std::size_t>(1.6 * 48000)));
+    for (float decay : {0.0f, 1.0f, 3.0f, 6.0f}) {
+        SCOPED_TRACE(decay);
+        auto engine = make_engine(reverb(decay), 48000.0, 1234u);
+        const Stereo out = run(*engine, in);
+        ASSERT_TRUE(all_finite(out));
+        const double expected = -23.0 * std::log10(std::exp(1.0)) * decay;
+        const double slope = tail_slope_db_per_second(out, 0.55, 1.55);
+        EXPECT_NEAR(slope, expected, 0.1 * std::abs(expected) + 1.0);
+    }
+}
+
+TEST(NivoraEngine, NonFiniteInputCannotPoisonTheReverb) {
+    for (float bad : {kNaN, kInf, -kInf, 1.0e30f, -3.0e38f}) {
+        SCOPED_TRACE(bad);
+        for (float mix : {0.0f, 0.5f, 1.0f}) {
+            EngineParams p = reverb();
+            p.mix = mix;
+            auto engine = make_engine(p);
+            Stereo in = noise(24000, 7);
+            in.left[5000] = bad;
+            in.right[5001] = bad;
+            const Stereo out = run(*engine, in, {1000});
+            if (std::isfinite(bad)) {
+                // A finite but huge sample only spoils the bands it overflows, for a while.
+                Stereo tail(9600);
+                std::copy_n(out.left.end() - 9600, 9600, tail.left.begin());
+                std::copy_n(out.right.end() - 9600, 9600, tail.right.begin());
+                ASSERT_TRUE(all_finite(tail));
+            } else {
+                ASSERT_TRUE(all_finite(out));
+            }
+            if (mix > 0.0f) {
+                EXPECT_GT(energy(out, 20000, 24000), 0.0);
+            }
+            const Stereo after = run(*engine, noise(9600, 8));
+            ASSERT_TRUE(all_finite(after));
+            EXPECT_GT(energy(after, 0, 9600), 0.0);
+        }
+    }
+}
+
+TEST(NivoraEngine, SameSeedSameSoundOtherSeedOtherSound) {
+    const Stereo in = noise(12000, 10);
+    auto a = make_engine(reverb(), 48000.0, 5u);
+    auto b = make_engine(reverb(), 48000.0, 5u);
+    auto c = make_engine(reverb(), 48000.0, 6u);
+    const Stereo oa = run(*a, in), ob = run(*b, in), oc = run(*c, in);
+    EXPECT_EQ(oa.left, ob.left);
+    EXPECT_NE(oa.left, oc.left);
+    // Engines seeded by the OS differ from each other.
+    NivoraEngine d, e;
+    ASSERT_TRUE(d.configure(48000.0, 256) && e.configure(48000.0, 256));
+    ASSERT_TRUE(d.apply_params_without_ramp(reverb()) && e.apply_params_without_ramp(reverb()));
+    EXPECT_NE(run(d, in).left, run(e, in).left);
+}
+
+TEST(NivoraEngine, ResetSilencesButKeepsTheHopPhase) {
+    auto engine = make_engine(reverb());
+    run(*engine, noise(24100, 11));  // 100 samples past a hop
+    engine->reset();
+    EXPECT_EQ(engine->smoother().target(ParamSmoother::Decay), 3.0);
+    std::vector<float> out(1);
+    const Stereo silent = run(*engine, Stereo(4800));
+    EXPECT_EQ(energy(silent, 0, 4800), 0.0);
+
+    // Hop phase: 24100 + 4800 = 28900 samples, 100 past a hop; the next comes 140 samples on.
+    engine->set_analysis_enabled(true);
+    run(*engine, Stereo(139));
+    EXPECT_FALSE(engine->analysis_ready());
+    run(*engine, Stereo(1));
+    EXPECT_TRUE(engine->analysis_ready());
+}
+
+TEST(NivoraEngine, SpectraAreHandedOutOncePerHopWhileWanted) {
+    EngineParams p = reverb();
+    p.shimmer = 0.0f;
+    auto engine = make_engine(p);
+    const std::uint32_t count = engine->band_count();
+    ASSERT_EQ(count, 869u);
+    std::vector<float> hz(count), target(count), left(count), right(count), shimmer(count);
+    EXPECT_FALSE(engine->take_hz(std::span(hz).first(count - 1)));
+    ASSERT_TRUE(engine->take_hz(hz));
+    EXPECT_EQ(hz.back(), 24000.0f);
+    ASSERT_TRUE(engine->take_target(target));
+    for (float v : target) ASSERT_EQ(v, -60.0f);  // after reset
+
+    // Not wanted: never ready.
+    run(*engine, noise(4800, 12));
+    EXPECT_FALSE(engine->analysis_ready());
+
+    int ready = 0;
+    const Stereo in = noise(4800, 13);
+    for (std::size_t j = 0; j < in.size(); ++j) {
+        engine->set_analysis_enabled(true);
+        float l, r;
+        ASSERT_TRUE(engine->process_sample(in.left[j], in.right[j], l, r));
+        if (engine->analysis_ready()) ++ready;
+    }
+    EXPECT_EQ(ready, 20);  // one per hop of 240 samples
+    ASSERT_TRUE(engine->take_target(target) && engine->take_sparkle_left(left) &&
+                engine->take_sparkle_right(right) && engine->take_shimmer(shimmer));
+    EXPECT_GT(*std::max_element(target.begin(), target.end()), -60.0f);
+    EXPECT_GT(*std::max_element(left.begin(), left.end()), -60.0f);
+    EXPECT_GT(*std::max_element(right.begin(), right.end()), -60.0f);
+    for (float v : shimmer) ASSERT_EQ(v, -60.0f);  // shimmer 0 never shifts
+    for (const auto* curve : {&target, &left, &right}) {
+        for (float v : *curve) ASSERT_TRUE(v >= -60.0f && v <= 24.0f);
+    }
+
+    engine->set_analysis_enabled(false);
+    EXPECT_FALSE(engine->analysis_ready());
+    engine->reset();
+    ASSERT_TRUE(engine->take_sparkle_left(left));
+    for (float v : left) ASSERT_EQ(v, -60.0f);
+}
+
+TEST(NivoraEngine, CutsAboveEveryOscillatorLeaveOnlyTheTarget) {
+    EngineParams p = reverb();
+    p.shimmer = 1.0f;
+    p.low_cut_hz = 30000.0f;
+    p.high_cut_hz = 40000.0f;
+    auto engine = make_engine(p);
+    run_wanting_spectra(*engine, noise(4800, 14));
+    const std::uint32_t count = engine->band_count();
+    std::vector<float> target(count), left(count), shimmer(count);
+    ASSERT_TRUE(engine->take_target(target) && engine->take_sparkle_left(left) &&
+                engine->take_shimmer(shimmer));
+    EXPECT_GT(*std::max_element(target.begin(), target.end()), -60.0f);
+    for (float v : left) ASSERT_EQ(v, -60.0f);
+    for (float v : shimmer) ASSERT_EQ(v, -60.0f);
+}
+
+TEST(NivoraEngine, ShimmerDrawsShiftedSparklesAnOctaveUp) {
+    EngineParams p = reverb();
+    p.shimmer = 1.0f;
+    auto engine = make_engine(p);
+    run_wanting_spectra(*engine, noise(9600, 15));
+    std::vector<float> shimmer(engine->band_count());
+    ASSERT_TRUE(engine->take_shimmer(shimmer));
+    EXPECT_GT(*std::max_element(shimmer.begin(), shimmer.end()), -60.0f);
+}
+
+#if defined(__SSE__) || defined(__x86_64__)
+TEST(NivoraEngine, RestoresTheCallersFloatingPointMode) {
+    auto engine = make_engine(reverb());
+    const unsigned before = _mm_getcsr();
+    run(*engine, noise(1000, 16));
+    EXPECT_EQ(_mm_getcsr(), before);
+    EXPECT_EQ(before & 0x8040u, 0u);
+}
+#endif
+
+} // namespace
+} // namespace nivora::engine
