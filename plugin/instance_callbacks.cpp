@@ -119,7 +119,14 @@ clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* plugin, const c
                                  return Checked<clap_process_status>::failure(
                                      PluginError::null_argument("clap_process"));
                              }
-                             return instance.audio_processor->process(*process);
+                             shell::ProcessError error{nullptr, false};
+                             const clap_process_status status = instance.audio_processor->process(*process, error);
+                             if (error.text == nullptr) return status;
+                             if (error.unexpected) {
+                                 log::write(log::Level::Error, "vesk_plugin::plugin", error.text);
+                                 return Checked<clap_process_status>::failure(PluginError::panicked());
+                             }
+                             return Checked<clap_process_status>::failure(PluginError::own(error.text));
                          });
 }
 

@@ -16,7 +16,9 @@ Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance)
     log::install();
     // I2 Field store: both ends of every field at the parameter's default.
     auto main = std::make_unique<MainThread>(host, shell::FieldStore::create_pair());
-    // I3 Shared flags: editor open, engine reset request. (Filled in with the field store.)
+    // I3 Shared flags, both false: editor open, engine reset request.
+    main->editor_open = std::make_shared<shell::EditorOpenFlag>();
+    main->engine_reset = std::make_shared<shell::EngineResetRequest>();
     // I4 Host identification.
     main->host_info = std::make_shared<const shell::HostInfo>(identify_host(host));
     // I5 The host's undo extension.
@@ -34,7 +36,8 @@ Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance)
     main->ports = shell::build_port_lists();
     // I11 Latency starts at 0 samples.
     main->latency = 0;
-    // I12 Tempo holder at 120 beats per minute. (Filled in with the field store.)
+    // I12 Tempo holder at 120 beats per minute.
+    main->tempo = std::make_shared<shell::TempoHolder>();
     // I13 One main-thread tick. (Filled in with the tick.)
     return main;
 }
@@ -45,7 +48,9 @@ Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, ui
     // A1 Mark active and tell the editor.
     main.active = true;
     main.send_audio_state(true, sample_rate);
-    // A2 New parameter event queue. (Filled in with the queue.)
+    // A2 New parameter event queue: producer to the main thread, consumer to the processor.
+    auto queue = shell::make_param_event_queue();
+    main.queue_producer.emplace(std::move(queue.producer));
     // A3 Engine for this rate and maximum block. (Filled in with the engine.)
     const uint32_t block = max_frames == 0 ? 1 : max_frames;
     // A4 Latency: report a change to the host only when it differs.
@@ -55,8 +60,13 @@ Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, ui
         if (main.host_extensions.can_report_latency()) main.host_extensions.latency->changed(main.host);
     }
     // A5 Move the audio-thread pieces into the processor.
-    instance.audio_processor =
-        std::make_unique<shell::AudioProcessor>(main.host, main.host_info, sample_rate, block);
+    shell::AudioProcessorParts parts{main.host,        std::move(*main.parked_audio_fields),
+                                     std::move(queue.consumer), main.tempo,
+                                     main.editor_open, main.engine_reset,
+                                     main.host_info,   sample_rate,
+                                     block};
+    main.parked_audio_fields.reset();
+    instance.audio_processor = std::make_unique<shell::AudioProcessor>(std::move(parts));
     // A6 Active.
     instance.active = true;
     return Unit{};
@@ -67,8 +77,10 @@ void deactivate_instance(PluginInstance& instance) {
     // D1 Mark inactive and tell the editor.
     main.active = false;
     main.send_audio_state(false, std::nullopt);
-    // D2 Field ends back to the main thread. (Filled in with the field store.)
-    // D3 Drop the queue producer. (Filled in with the queue.)
+    // D2 The audio-thread field ends come back with the values the audio thread last held.
+    main.parked_audio_fields.emplace(instance.audio_processor->take_fields());
+    // D3 No queue while inactive.
+    main.queue_producer.reset();
     // D4 Spectrum sender back to the main thread. (Filled in with the spectrum stream.)
     // D5 Drop the engine and the rest of the processor.
     instance.audio_processor.reset();

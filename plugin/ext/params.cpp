@@ -4,6 +4,7 @@
 #include "product/params/param_table.h"
 #include "product/params/clap_text.h"
 #include "product/params/value_text.h"
+#include "shell/audio_thread/audio_processor.h"
 #include "shell/main_thread/main_thread.h"
 
 #include <cstring>
@@ -83,9 +84,7 @@ void CLAP_ABI params_flush(const clap_plugin_t* plugin, const clap_input_events_
     instance_call_void(plugin, Access::Ready, [&](PluginInstance& instance) -> Checked<Unit> {
         if (instance.active) {
             // Active: the audio side takes the host's events (never at the same time as process).
-            // [audio-thread flush goes here]
-            (void)in;
-            (void)out;
+            instance.audio_processor->flush(in, out);
             return Unit{};
         }
         // Inactive: the main-thread tick takes the host's events.

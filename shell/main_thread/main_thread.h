@@ -5,6 +5,10 @@
 #include "shell/host/audio_ports.h"
 #include "shell/host/host_extensions.h"
 #include "shell/host/host_info.h"
+#include "shell/util/editor_open_flag.h"
+#include "shell/util/engine_reset_request.h"
+#include "shell/util/param_event_queue.h"
+#include "shell/util/tempo_holder.h"
 
 #include <clap/all.h>
 
@@ -32,6 +36,12 @@ public:
     FieldStore fields;
     // The audio-thread ends while inactive; moved into the AudioProcessor at activate.
     std::optional<FieldStore> parked_audio_fields;
+    // Shared with the audio processor while active.
+    std::shared_ptr<EditorOpenFlag> editor_open = std::make_shared<EditorOpenFlag>();
+    std::shared_ptr<EngineResetRequest> engine_reset = std::make_shared<EngineResetRequest>();
+    std::shared_ptr<TempoHolder> tempo;
+    // The producer end of this activation's parameter event queue; none while inactive.
+    std::optional<ParamEventProducer> queue_producer;
     std::shared_ptr<const HostInfo> host_info;
     HostExtensions host_extensions;
     PortLists ports;
