@@ -33,6 +33,17 @@ if ! NIVORA_UI_OUT_DIR="$work/dist" node node_modules/vite/bin/vite.js build --l
 fi
 export NIVORA_UI_DOCUMENT=$work/dist/index.html
 
+# The embedded document must not depend on where or when it was built.
+echo "-- reproducible build"
+if NIVORA_UI_OUT_DIR="$work/dist-again" node node_modules/vite/bin/vite.js build --logLevel warn \
+    && cmp -s "$work/dist/index.html" "$work/dist-again/index.html"; then
+    echo "reproducible: identical output"
+    passed=$((passed + 1))
+else
+    echo "reproducible: FAILED, a second build differs"
+    failed=$((failed + 1))
+fi
+
 # run_vitest <name> <config>: adds the run's counts; a run that reports nothing counts as one failure.
 run_vitest() {
     local name=$1 config=$2 report=$work/$1.json counts

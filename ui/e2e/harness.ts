@@ -45,7 +45,8 @@ export function defaultState(overrides: InitialEvent[] = []): InitialEvent[] {
 function injectedScripts(options: EditorOptions): string[] {
   const state = options.initialState ?? defaultState();
   return [
-    'window.__messages = []; window.ipc = { postMessage: (text) => window.__messages.push(String(text)) };',
+    'window.__messages = []; window.__times = [];' +
+      'window.ipc = { postMessage: (text) => { window.__messages.push(String(text)); window.__times.push(performance.now()); } };',
     `window.VeskPlugin__InitialState = ${JSON.stringify(state)};`,
     sendScript,
     'function VeskPlugin__customProtocolUrl(protocol) { return "http://" + protocol + ".localhost/fetch"; }',
@@ -139,8 +140,17 @@ export class Editor {
     return texts.map((text) => JSON.parse(text) as Message);
   }
 
+  /** When each message was posted, in the page's milliseconds. */
+  async messageTimes(): Promise<number[]> {
+    return this.page.evaluate(() => (window as unknown as { __times: number[] }).__times);
+  }
+
   async clearMessages(): Promise<void> {
-    await this.page.evaluate(() => void (window as unknown as { __messages: string[] }).__messages.splice(0));
+    await this.page.evaluate(() => {
+      const w = window as unknown as { __messages: string[]; __times: number[] };
+      w.__messages.splice(0);
+      w.__times.splice(0);
+    });
   }
 
   async raise(name: string, detail?: unknown): Promise<void> {

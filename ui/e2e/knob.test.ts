@@ -87,11 +87,14 @@ describe('wheel', () => {
       await editor.page.mouse.wheel(0, -100);
       await editor.page.waitForTimeout(100);
     }
-    const lastNotch = Date.now();
-    await expect.poll(async () => (await parameterMessages()).at(-1)?.type, { timeout: 2000, interval: 20 }).toBe('EndParameterGesture');
-    const waited = Date.now() - lastNotch;
-    expect(waited).toBeGreaterThanOrEqual(400);
-    expect(waited).toBeLessThan(1000);
+    await expect.poll(async () => (await parameterMessages()).at(-1)?.type, { timeout: 3000, interval: 50 }).toBe('EndParameterGesture');
+    // Timed in the page: the end follows the last notch's value by the burst's 500 ms.
+    const all = await editor.messages();
+    const times = await editor.messageTimes();
+    const lastValue = all.findLastIndex((m) => m.type === 'SetParameterValue');
+    const end = all.findLastIndex((m) => m.type === 'EndParameterGesture');
+    expect(times[end] - times[lastValue]).toBeGreaterThanOrEqual(495);
+    expect(times[end] - times[lastValue]).toBeLessThan(900);
     const messages = await parameterMessages();
     expect(messages.map((m) => m.type)).toEqual([
       'BeginParameterGesture',
