@@ -44,6 +44,15 @@ else
     failed=$((failed + 1))
 fi
 
+echo "-- type check"
+if node node_modules/vue-tsc/bin/vue-tsc.js --noEmit -p tsconfig.json; then
+    echo "type check: clean"
+    passed=$((passed + 1))
+else
+    echo "type check: FAILED"
+    failed=$((failed + 1))
+fi
+
 # run_vitest <name> <config>: adds the run's counts; a run that reports nothing counts as one failure.
 run_vitest() {
     local name=$1 config=$2 report=$work/$1.json counts

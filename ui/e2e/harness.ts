@@ -11,6 +11,9 @@ const uiDir = join(import.meta.dirname, '..');
 export const documentPath = process.env.NIVORA_UI_DOCUMENT ?? join(uiDir, 'dist', 'index.html');
 const sendScript = readFileSync(join(uiDir, 'send_script.js'), 'utf8');
 
+/** Screenshots kept as test artifacts. */
+export const artifactsDir = join(process.env.NIVORA_BUILD_DIR ?? join(uiDir, '..', 'build'), 'ui-artifacts');
+
 export const EDITOR_URL = 'http://editor.localhost/';
 export const SPECTRUM_URL = 'http://spectrum.localhost/fetch';
 

@@ -1,5 +1,7 @@
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Browser, defaultState, type Editor } from './harness';
+import { artifactsDir, Browser, defaultState, type Editor } from './harness';
 
 let browser: Browser;
 beforeAll(async () => {
@@ -27,6 +29,10 @@ describe('errors', () => {
       const dialog = editor.page.locator('[data-testid="error-dialog"]');
       for (const id of [7, 8, 9]) {
         await expect.poll(() => dialog.locator('[data-testid="error-message"]').innerHTML()).toBe(`<p>Problem ${id}<br>second line</p>`);
+        if (id === 7) {
+          mkdirSync(artifactsDir, { recursive: true });
+          await editor.page.screenshot({ path: join(artifactsDir, 'error-dialog.png') });
+        }
         await editor.page.keyboard.press('Escape'); // cannot close it
         await dialog.click({ position: { x: 5, y: 5 } }); // nor can a click outside the card
         expect(await dialog.count()).toBe(1);

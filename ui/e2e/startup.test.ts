@@ -1,10 +1,10 @@
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Browser, defaultState, documentPath, EDITOR_URL, SPECTRUM_URL } from './harness';
+import { artifactsDir, Browser, defaultState, documentPath, EDITOR_URL, SPECTRUM_URL } from './harness';
 import { mockFrame } from './mockFrame';
 
-const artifacts = join(process.env.NIVORA_BUILD_DIR ?? join(import.meta.dirname, '..', '..', 'build'), 'ui-artifacts');
+const artifacts = artifactsDir;
 
 let browser: Browser;
 beforeAll(async () => {
@@ -30,6 +30,8 @@ describe('start-up', () => {
   it('shows only the loading text until the state push has ended', async () => {
     const editor = await browser.open({ initialState: [] });
     await expect.poll(() => editor.page.locator('body').innerText()).toBe('GUI state loading, please stand by...');
+    mkdirSync(artifacts, { recursive: true });
+    await editor.page.screenshot({ path: join(artifacts, 'loading.png') });
     await editor.raise('VeskPlugin__StatePushed');
     await expect.poll(() => editor.page.locator('[data-knob]').count()).toBe(8);
     await editor.close();
