@@ -1,0 +1,373 @@
+#include "product/engine/engine_processor.h"
+
+#include "product/engine/engine_param_mapping.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <span>
+#include <vector>
+
+using namespace nivora::product;
+using nivora::Result;
+
+namespace {
+
+constexpr double rate = 48000.0;
+constexpr std::uint32_t seed = 99;
+
+struct TestFlags final : FrameFlags {
+    bool take_reset_request() override {
+        ++reset_takes;
+        const bool was = reset;
+        reset = false;
+        return was;
+    }
+    bool editor_open() const override { return open; }
+
+    bool reset = false;
+    bool open = false;
+    int reset_takes = 0;
+};
+
+// A pool of frames sized at construction; counts what the frame step does with them.
+struct TestSink final : SpectrumFrameSink {
+    TestSink(std::size_t frames, std::uint32_t band_count) : pool(frames) {
+        for (SpectrumFrame& frame : pool)
+            frame.resize_for(band_count);
+        for (SpectrumFrame& frame : pool)
+            free.push_back(&frame);
+    }
+    SpectrumFrame* take_free_frame() override {
+        ++takes;
+        if (free.empty()) return nullptr;
+        SpectrumFrame* frame = free.back();
+        free.pop_back();
+        return frame;
+    }
+    void send_frame(SpectrumFrame* frame) override { sent.push_back(frame); }
+    void return_frame(SpectrumFrame* frame) override {
+        ++returns;
+        free.push_back(frame);
+    }
+
+    std::vector<SpectrumFrame> pool;
+    std::vector<SpectrumFrame*> free;
+    std::vector<SpectrumFrame*> sent;
+    int takes = 0;
+    int returns = 0;
+};
+
+ParamSamples params_with(std::initializer_list<std::pair<std::size_t, double>> values) {
+    ParamSamples params = default_param_samples();
+    for (const auto& [slot, value] : values)
+        params[slot].value = value;
+    return params;
+}
+
+EngineProcessor make_processor(const ParamSamples& initial) {
+    Result<EngineProcessor, EngineError> made = EngineProcessor::create(rate, 1, initial, seed);
+    EXPECT_TRUE(made.ok());
+    return std::move(made.value());
+}
+
+std::vector<float> noise(std::size_t n, unsigned noise_seed) {
+    std::mt19937 rng(noise_seed);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = d(rng);
+    return v;
+}
+
+// Stereo output of a run: left and right per frame.
+struct StereoOut {
+    std::vector<float> left, right;
+};
+
+// Runs `frames` frames of stereo noise; `params_at(i, params, changed)` may change the
+// parameters before frame i.
+template <class ParamsAt>
+StereoOut run(EngineProcessor& processor, ParamSamples params, std::size_t frames,
+              ParamsAt params_at, FrameFlags& flags, SpectrumFrameSink* sink = nullptr) {
+    const std::vector<float> in_l = noise(frames, 1), in_r = noise(frames, 2);
+    StereoOut out{std::vector<float>(frames), std::vector<float>(frames)};
+    std::vector<std::uint32_t> changed;
+    for (std::size_t i = 0; i < frames; ++i) {
+        changed.clear();
+        params_at(i, params, changed);
+        const float in[2] = {in_l[i], in_r[i]};
+        float frame_out[2] = {0.0f, 0.0f};
+        const auto done = processor.process_frame(in, frame_out, params, changed, flags, sink);
+        EXPECT_TRUE(done.ok());
+        out.left[i] = frame_out[0];
+        out.right[i] = frame_out[1];
+    }
+    return out;
+}
+
+const auto unchanged = [](std::size_t, ParamSamples&, std::vector<std::uint32_t>&) {};
+
+} // namespace
+
+TEST(EngineProcessor, MixZeroCopiesTheInputExactly) {
+    const ParamSamples params = params_with(
+        {{param_slot::mix, 0.0}, {param_slot::wet_gain, 7.0}, {param_slot::width, 0.3}});
+    EngineProcessor processor = make_processor(params);
+    TestFlags flags;
+    const std::size_t frames = 4800;
+    const StereoOut out = run(processor, params, frames, unchanged, flags);
+    const std::vector<float> in_l = noise(frames, 1), in_r = noise(frames, 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(out.left[i], in_l[i]) << i;
+        ASSERT_EQ(out.right[i], in_r[i]) << i;
+    }
+}
+
+TEST(EngineProcessor, MonoInputLeavesTheRightOutputSilentAtMixZero) {
+    const ParamSamples params = params_with({{param_slot::mix, 0.0}});
+    EngineProcessor processor = make_processor(params);
+    TestFlags flags;
+    const std::vector<float> in = noise(2400, 3);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        float out[2] = {-1.0f, -1.0f};
+        ASSERT_TRUE(
+            processor.process_frame(std::span(&in[i], 1), out, params, {}, flags, nullptr).ok());
+        ASSERT_EQ(out[0], in[i]) << i;
+        ASSERT_EQ(out[1], 0.0f) << i;
+    }
+    // One output slot: only channel 0 is written.
+    float one[2] = {-1.0f, -1.0f};
+    ASSERT_TRUE(
+        processor.process_frame(std::span(&in[0], 1), std::span(one, 1), params, {}, flags, nullptr)
+            .ok());
+    EXPECT_EQ(one[0], in[0]);
+    EXPECT_EQ(one[1], -1.0f);
+}
+
+TEST(EngineProcessor, EngineStartsAtThePluginValuesWithoutARamp) {
+    // At Mix 1 only the wet signal sounds, and it is silent until the first hop. A ramp from the
+    // engine's default mix of 0.5 would let the dry input through in the meantime.
+    const ParamSamples params = params_with({{param_slot::mix, 1.0}});
+    EngineProcessor processor = make_processor(params);
+    TestFlags flags;
+    const std::uint32_t hop = processor.handle().engine().transform().hop();
+    const StereoOut out = run(processor, params, hop, unchanged, flags);
+    for (std::uint32_t i = 0; i < hop; ++i) {
+        ASSERT_EQ(out.left[i], 0.0f) << i;
+        ASSERT_EQ(out.right[i], 0.0f) << i;
+    }
+}
+
+TEST(EngineProcessor, WetGainIsTakenFromTheInitialValuesAndCachedUntilItChanges) {
+    const ParamSamples unity = params_with({{param_slot::mix, 1.0}});
+    ParamSamples quiet = unity;
+    quiet[param_slot::wet_gain].value = -12.0;
+    EngineProcessor reference = make_processor(unity);
+    EngineProcessor processor = make_processor(quiet);
+    EXPECT_NEAR(processor.wet_gain(), std::pow(10.0, -12.0 / 20.0), 1e-7);
+
+    // A Wet Gain value that arrives without its id in the change set is not picked up; the same
+    // value with its id is, at that very frame.
+    const std::size_t switch_at = 7000;
+    TestFlags flags;
+    const StereoOut expected = run(reference, unity, 9600, unchanged, flags);
+    const StereoOut out = run(
+        processor, quiet, 9600,
+        [&](std::size_t i, ParamSamples& p, std::vector<std::uint32_t>& changed) {
+            if (i == 5000) {
+                p[param_slot::wet_gain].value = 0.0;
+                changed.push_back(param_id::mix);
+            }
+            if (i == switch_at) changed.push_back(param_id::wet_gain);
+        },
+        flags);
+    const double g = std::pow(10.0, -12.0 / 20.0);
+    int sounding = 0;
+    for (std::size_t i = 0; i < expected.left.size(); ++i) {
+        const double gain = i < switch_at ? g : 1.0;
+        ASSERT_NEAR(out.left[i], expected.left[i] * gain, 1e-6 * std::abs(expected.left[i])) << i;
+        ASSERT_NEAR(out.right[i], expected.right[i] * gain, 1e-6 * std::abs(expected.right[i]))
+            << i;
+        if (expected.left[i] != 0.0f) ++sounding;
+    }
+    EXPECT_GT(sounding, 4000);
+}
+
+TEST(EngineProcessor, MixWidthAndWetGainTakeEffectAtTheNextFrame) {
+    // Wet only, full width, unity gain: the output is the engine's own stereo signal.
+    const ParamSamples wet = params_with({{param_slot::mix, 1.0}});
+    EngineProcessor reference = make_processor(wet);
+    EngineProcessor processor = make_processor(wet);
+    TestFlags flags;
+    const std::size_t frames = 4800, change_at = 3001;
+    const StereoOut engine = run(reference, wet, frames, unchanged, flags);
+    const StereoOut out = run(
+        processor, wet, frames,
+        [&](std::size_t i, ParamSamples& p, std::vector<std::uint32_t>& changed) {
+            if (i != change_at) return;
+            p[param_slot::mix].value = 0.25;
+            p[param_slot::width].value = 0.5;
+            p[param_slot::wet_gain].value = 6.0;
+            changed = {param_id::mix, param_id::wet_gain, param_id::width};
+        },
+        flags);
+    const std::vector<float> in_l = noise(frames, 1), in_r = noise(frames, 2);
+    const double g = std::pow(10.0, 6.0 / 20.0);
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (i < change_at) {
+            ASSERT_EQ(out.left[i], engine.left[i]) << i;
+            continue;
+        }
+        const double mid = (double(engine.left[i]) + engine.right[i]) * 0.5;
+        const double side = (double(engine.left[i]) - engine.right[i]) * 0.5 * 0.5;
+        ASSERT_NEAR(out.left[i], (mid + side) * 0.25 * g + in_l[i] * 0.75, 1e-5) << i;
+        ASSERT_NEAR(out.right[i], (mid - side) * 0.25 * g + in_r[i] * 0.75, 1e-5) << i;
+    }
+}
+
+TEST(EngineProcessor, EngineSideChangesReachTheEngine) {
+    const ParamSamples params = default_param_samples();
+    EngineProcessor processor = make_processor(params);
+    TestFlags flags;
+    const auto& smoother = processor.handle().engine().smoother();
+    using nivora::engine::ParamSmoother;
+    EXPECT_EQ(smoother.target(ParamSmoother::Mix), 1.0);
+    EXPECT_EQ(smoother.current(ParamSmoother::Mix), 1.0); // started there, no ramp
+    EXPECT_EQ(smoother.target(ParamSmoother::Decay), 3.0);
+
+    run(
+        processor, params, 2,
+        [](std::size_t i, ParamSamples& p, std::vector<std::uint32_t>& changed) {
+            if (i != 1) return;
+            p[param_slot::length].value = 1.0;
+            p[param_slot::low_cut].modulation = 0.5;
+            changed = {param_id::length, param_id::low_cut};
+        },
+        flags);
+    EXPECT_EQ(smoother.target(ParamSmoother::Decay), 0.0);
+    EXPECT_NEAR(processor.handle().engine().low_cut_hz(), 632.456, 1e-3);
+}
+
+TEST(EngineProcessor, NonFiniteInputIsSilence) {
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    std::vector<float> in = noise(48000, 4);
+    for (std::size_t i = 0; i < std::size(bad); ++i)
+        in[1000 + 500 * i] = bad[i];
+    in[3000] = 3e38f; // finite, but its energy overflows inside the engine
+    for (const double mix : {0.0, 0.5}) {
+        const ParamSamples params = params_with({{param_slot::mix, mix}});
+        EngineProcessor processor = make_processor(params);
+        TestFlags flags;
+        double late_energy = 0.0;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const float frame[2] = {in[i], in[i]};
+            float out[2];
+            ASSERT_TRUE(processor.process_frame(frame, out, params, {}, flags, nullptr).ok());
+            ASSERT_TRUE(std::isfinite(out[0]) && std::isfinite(out[1])) << mix << " " << i;
+            if (mix == 0.0) {
+                ASSERT_EQ(out[0], std::isfinite(in[i]) ? in[i] : 0.0f) << i;
+            }
+            if (i > 40000) late_energy += double(out[0]) * out[0];
+        }
+        EXPECT_GT(late_energy, 0.0) << mix; // still sounding, not stuck at NaN or zero
+    }
+}
+
+TEST(EngineProcessor, ResetRequestIsTakenEveryFrameAndSilencesTheTail) {
+    const ParamSamples params = params_with({{param_slot::mix, 1.0}});
+    TestFlags flags;
+    for (const bool request : {false, true}) {
+        EngineProcessor processor = make_processor(params);
+        run(processor, params, 24000, unchanged, flags);
+        flags.reset = request;
+        flags.reset_takes = 0;
+        const float silence[2] = {0.0f, 0.0f};
+        double tail = 0.0;
+        for (int i = 0; i < 4800; ++i) {
+            float out[2];
+            ASSERT_TRUE(processor.process_frame(silence, out, params, {}, flags, nullptr).ok());
+            tail += std::abs(out[0]) + std::abs(out[1]);
+        }
+        EXPECT_EQ(flags.reset_takes, 4800);
+        EXPECT_FALSE(flags.reset);
+        if (request) {
+            EXPECT_EQ(tail, 0.0);
+        } else {
+            EXPECT_GT(tail, 0.0);
+        }
+    }
+}
+
+TEST(EngineProcessor, SpectrumGoesToTheSinkOncePerHopWhileTheEditorIsOpen) {
+    const ParamSamples params = default_param_samples();
+    EngineProcessor processor = make_processor(params);
+    const std::uint32_t hop = processor.handle().engine().transform().hop();
+    TestSink sink(4, processor.band_count());
+    TestFlags flags;
+
+    // Closed: the sink is never asked.
+    run(processor, params, 10 * hop, unchanged, flags, &sink);
+    EXPECT_EQ(sink.takes, 0);
+
+    // Open: one frame per hop; the sink's frames recycle as the main thread would.
+    flags.open = true;
+    int sent = 0;
+    for (int h = 0; h < 10; ++h) {
+        run(processor, params, hop, unchanged, flags, &sink);
+        ASSERT_EQ(sink.sent.size(), 1u) << h;
+        const SpectrumFrame& frame = *sink.sent.front();
+        EXPECT_TRUE(frame.sized_for(processor.band_count()));
+        EXPECT_GT(frame.hz.back(), frame.hz.front());
+        sink.free.push_back(sink.sent.front());
+        sink.sent.clear();
+        ++sent;
+    }
+    EXPECT_EQ(sink.takes, sent);
+    EXPECT_EQ(sink.returns, 0);
+
+    // No free frame: the spectrum is dropped, and frames flow again once one is free.
+    sink.free.clear();
+    run(processor, params, 3 * hop, unchanged, flags, &sink);
+    EXPECT_EQ(sink.takes, sent + 3);
+    EXPECT_TRUE(sink.sent.empty());
+    sink.free.push_back(&sink.pool[0]);
+    run(processor, params, hop, unchanged, flags, &sink);
+    EXPECT_EQ(sink.sent.size(), 1u);
+
+    // A frame that does not fit goes back unfilled.
+    sink.sent.clear();
+    sink.pool[1].resize_for(3);
+    sink.free = {&sink.pool[1]};
+    run(processor, params, hop, unchanged, flags, &sink);
+    EXPECT_TRUE(sink.sent.empty());
+    EXPECT_EQ(sink.returns, 1);
+}
+
+TEST(EngineProcessor, RunsWithoutOutputsAndStillProducesSpectra) {
+    const ParamSamples params = default_param_samples();
+    EngineProcessor processor = make_processor(params);
+    const std::uint32_t hop = processor.handle().engine().transform().hop();
+    TestSink sink(1, processor.band_count());
+    TestFlags flags;
+    flags.open = true;
+    const float in[2] = {0.25f, -0.25f};
+    for (std::uint32_t i = 0; i < hop; ++i) {
+        ASSERT_TRUE(processor.process_frame(in, {}, params, {}, flags, &sink).ok());
+    }
+    EXPECT_EQ(sink.sent.size(), 1u);
+}
+
+TEST(EngineProcessor, CreationErrorsComeFromTheHandle) {
+    const auto made = EngineProcessor::create(0.0, 64, default_param_samples(), seed);
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error().display(),
+              "invalid Nivora config: sample_rate must be finite and positive");
+    const auto fine = EngineProcessor::create(rate, 512, default_param_samples());
+    ASSERT_TRUE(fine.ok());
+    EXPECT_EQ(fine.value().latency(), 0u);
+}
