@@ -18,24 +18,18 @@ finish() {
     exit $?
 }
 
-if ! cmake -DUI_DIR="$ui" -P "$ui/cmake/npm_ci.cmake"; then
-    echo "npm ci failed"
-    failed=1
-    finish
-fi
-
-cd "$ui" || finish
-echo "-- building the editor document"
-if ! NIVORA_UI_OUT_DIR="$work/dist" node node_modules/vite/bin/vite.js build --logLevel warn; then
+echo "-- building the editor document (npm ci first when needed)"
+if ! cmake -DUI_DIR="$ui" -DOUT_DIR="$work/dist" -P "$ui/cmake/build_document.cmake"; then
     echo "editor document build failed"
     failed=1
     finish
 fi
+cd "$ui" || finish
 export NIVORA_UI_DOCUMENT=$work/dist/index.html
 
 # The embedded document must not depend on where or when it was built.
 echo "-- reproducible build"
-if NIVORA_UI_OUT_DIR="$work/dist-again" node node_modules/vite/bin/vite.js build --logLevel warn \
+if cmake -DUI_DIR="$ui" -DOUT_DIR="$work/dist-again" -P "$ui/cmake/build_document.cmake" \
     && cmp -s "$work/dist/index.html" "$work/dist-again/index.html"; then
     echo "reproducible: identical output"
     passed=$((passed + 1))
