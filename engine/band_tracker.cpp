@@ -1,5 +1,7 @@
 #include "engine/band_tracker.h"
 
+#include "engine/float4.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,7 @@ void BandTracker::configure(std::uint32_t channels, std::uint32_t bands) {
     state_.resize(channels);
     for (ChannelState& state : state_) {
         for (std::vector<float>* v : {&state.r1_re, &state.r1_im, &state.r2_re, &state.r2_im,
-                                      &state.q_re, &state.q_im}) {
+                                      &state.q_re, &state.q_im, &state.x_re, &state.x_im}) {
             v->assign(bands, 0.0f);
         }
     }
@@ -67,73 +69,104 @@ void BandTracker::track(const BandBank& bank, std::span<const std::complex<float
     }
     const float alpha = static_cast<float>((2.0 * decay + 5.0) / (decay + 20.0));
 
-    // Every step below only touches band k, so the steps run band by band; per band they keep
-    // the order decay, then channel 0, then channel 1, which fixes the rounding of E and T.
-    for (std::uint32_t k = 0; k < bands_; ++k) {
-        const float g = decay_factor_[k];
-        float energy = g * energy_[k];
-        float t_re = g * estimate_re_[k];
-        float t_im = g * estimate_im_[k];
-        const float d = bank.d[k];
-        const float e = bank.e[k];
-        const float cs = bank.cos_theta[k];
-        const float sn = bank.sin_theta[k];
-        const std::uint32_t i = bank.sample_index[k];
-        const float frac = bank.sample_frac[k];
-        for (std::uint32_t c = 0; c < channels_; ++c) {
-            ChannelState& s = state_[c];
-            const float* z = reinterpret_cast<const float*>(spectra[c]) + 2 * std::size_t{i};
-            const float x_re = z[0] + (z[2] - z[0]) * frac;
-            const float x_im = z[1] + (z[3] - z[1]) * frac;
-
-            float a_re = d * s.r1_re[k];
-            float a_im = d * s.r1_im[k];
-            const float r1_re = (a_re * cs - a_im * sn) + e * x_re;
-            const float r1_im = (a_re * sn + a_im * cs) + e * x_im;
-            a_re = d * s.r2_re[k];
-            a_im = d * s.r2_im[k];
-            const float r2_re = (a_re * cs - a_im * sn) + e * r1_re;
-            const float r2_im = (a_re * sn + a_im * cs) + e * r1_im;
-            const float q_re = s.q_re[k] * cs - s.q_im[k] * sn;
-            const float q_im = s.q_re[k] * sn + s.q_im[k] * cs;
-
-            energy += q_re * q_re + q_im * q_im;
-            t_re += alpha * (r2_re * q_re + r2_im * q_im);
-            t_im += alpha * (r2_im * q_re - r2_re * q_im);
-            const float next_re = alpha * r2_re;
-            const float next_im = alpha * r2_im;
-            energy += next_re * next_re + next_im * next_im;
-
-            s.r1_re[k] = r1_re;
-            s.r1_im[k] = r1_im;
-            s.r2_re[k] = r2_re;
-            s.r2_im[k] = r2_im;
-            s.q_re[k] = next_re;
-            s.q_im[k] = next_im;
+    // Band samples: entries i and i + 1 blended by t; for i = 0 the imaginary part blends in
+    // the Nyquist coefficient, as the packed layout puts it there.
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+        const float* z = reinterpret_cast<const float*>(spectra[c]);
+        ChannelState& s = state_[c];
+        for (std::uint32_t k = 0; k < bands_; ++k) {
+            const float* entry = z + 2 * std::size_t{bank.sample_index[k]};
+            const float t = bank.sample_frac[k];
+            s.x_re[k] = entry[0] + (entry[2] - entry[0]) * t;
+            s.x_im[k] = entry[1] + (entry[3] - entry[1]) * t;
         }
-        energy_[k] = energy;
-        estimate_re_[k] = t_re;
-        estimate_im_[k] = t_im;
-        // Every resonator state feeds E through |q|^2, so E and T show any non-finite state.
-        if (!std::isfinite(energy) || !std::isfinite(t_re) || !std::isfinite(t_im)) zero_band(k);
     }
-    compute_target();
-}
-
-void BandTracker::compute_target() {
-    if (bands_ == 0) return;
+    // Bands are updated from the top down so that the backward smoothing pass of S, a serial
+    // chain, runs right behind them and overlaps with their independent arithmetic.
     const float smoothing = 1.0f / (BandBank::kBandsPerScaleUnit * 0.5f + 1.0f);
-    float v = energy_[bands_ - 1];
-    for (std::uint32_t k = bands_; k-- > 0;) {
+    float v = 0.0f;
+    const auto smooth_down = [&](std::uint32_t k) {
+        if (k == bands_ - 1) v = energy_[k];
         v = v + (energy_[k] - v) * smoothing;
         target_[k] = v;
+    };
+    const std::uint32_t vector_end = bands_ - bands_ % 4;
+    for (std::uint32_t k = bands_; k-- > vector_end;) {
+        track_lanes<float>(bank, k, alpha);
+        smooth_down(k);
     }
-    for (std::uint32_t k = 1; k < bands_; ++k) {
-        v = v + (target_[k] - v) * smoothing;
-        target_[k] = v;
+    for (std::uint32_t k = vector_end; k >= 4; k -= 4) {
+        track_lanes<Float4>(bank, k - 4, alpha);
+        for (std::uint32_t band = k; band-- > k - 4;) smooth_down(band);
     }
+    finish_target(v, smoothing);
+}
+
+// Resonators, envelope decay and accumulation for the bands k .. k + lanes. Every step only
+// touches its own band, and per band the order is fixed (decay, then channel 0, then channel 1),
+// which fixes the rounding of E and T.
+template <class T>
+void BandTracker::track_lanes(const BandBank& bank, std::uint32_t k, float alpha) {
+    const T g = load<T>(&decay_factor_[k]);
+    T energy = g * load<T>(&energy_[k]);
+    T t_re = g * load<T>(&estimate_re_[k]);
+    T t_im = g * load<T>(&estimate_im_[k]);
+    const T d = load<T>(&bank.d[k]);
+    const T e = load<T>(&bank.e[k]);
+    const T cs = load<T>(&bank.cos_theta[k]);
+    const T sn = load<T>(&bank.sin_theta[k]);
+    const T a = splat<T>(alpha);
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+        ChannelState& s = state_[c];
+        const T x_re = load<T>(&s.x_re[k]);
+        const T x_im = load<T>(&s.x_im[k]);
+        // r1 <- rot(d r1) + e X;  r2 <- rot(d r2) + e r1;  q <- rot(q)
+        T p_re = d * load<T>(&s.r1_re[k]);
+        T p_im = d * load<T>(&s.r1_im[k]);
+        const T r1_re = (p_re * cs - p_im * sn) + e * x_re;
+        const T r1_im = (p_re * sn + p_im * cs) + e * x_im;
+        p_re = d * load<T>(&s.r2_re[k]);
+        p_im = d * load<T>(&s.r2_im[k]);
+        const T r2_re = (p_re * cs - p_im * sn) + e * r1_re;
+        const T r2_im = (p_re * sn + p_im * cs) + e * r1_im;
+        const T old_re = load<T>(&s.q_re[k]);
+        const T old_im = load<T>(&s.q_im[k]);
+        const T q_re = old_re * cs - old_im * sn;
+        const T q_im = old_re * sn + old_im * cs;
+        // E += |q|^2;  T += α r2 conj(q);  q <- α r2;  E += |q|^2
+        energy += q_re * q_re + q_im * q_im;
+        t_re += a * (r2_re * q_re + r2_im * q_im);
+        t_im += a * (r2_im * q_re - r2_re * q_im);
+        const T next_re = a * r2_re;
+        const T next_im = a * r2_im;
+        energy += next_re * next_re + next_im * next_im;
+        store(&s.r1_re[k], r1_re);
+        store(&s.r1_im[k], r1_im);
+        store(&s.r2_re[k], r2_re);
+        store(&s.r2_im[k], r2_im);
+        store(&s.q_re[k], next_re);
+        store(&s.q_im[k], next_im);
+    }
+    store(&energy_[k], energy);
+    store(&estimate_re_[k], t_re);
+    store(&estimate_im_[k], t_im);
+    // Every resonator state reaches E through |q|^2, so E and T show any non-finite state.
+    const T zero = splat<T>(0.0f);
+    if (any_nan(energy * zero + t_re * zero + t_im * zero)) {
+        for (std::uint32_t band = k; band < k + sizeof(T) / sizeof(float); ++band) {
+            if (!std::isfinite(energy_[band]) || !std::isfinite(estimate_re_[band]) ||
+                !std::isfinite(estimate_im_[band])) {
+                zero_band(band);
+            }
+        }
+    }
+}
+
+void BandTracker::finish_target(float v, float smoothing) {
+    // Forward pass, with the contrast step of each band done as soon as its smoothed value is.
     for (std::uint32_t k = 0; k < bands_; ++k) {
-        float s = -kContrast * target_[k];
+        if (k > 0) v = v + (target_[k] - v) * smoothing;
+        float s = -kContrast * v;
         s = (kContrast + 1.0f) * energy_[k] + s;
         s = std::max(s, 0.0f);
         s = 0.99f * s;

@@ -53,10 +53,15 @@ public:
 private:
     struct ChannelState {
         std::vector<float> r1_re, r1_im, r2_re, r2_im, q_re, q_im;
+        std::vector<float> x_re, x_im;  // band samples of this hop
     };
 
+    template <class T>
+    void track_lanes(const BandBank& bank, std::uint32_t k, float alpha);
+
     void update_decay_factors(float gamma, float damping);
-    void compute_target();
+    // Forward smoothing pass from v = S[0], then contrast and floor.
+    void finish_target(float v, float smoothing);
     void zero_band(std::uint32_t k);
 
     std::uint32_t channels_ = 0;

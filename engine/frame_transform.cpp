@@ -96,11 +96,10 @@ void FrameTransform::build_window() {
 void FrameTransform::add_to_window_sum() {
     const std::uint32_t length = sizes_.block_length;
     const float n = static_cast<float>(sizes_.fft_size);
-    std::uint32_t pos = read_pos_;
-    for (std::uint32_t j = 0; j < length; ++j) {
-        window_sum_[pos] += n * window_[j];
-        if (++pos == length) pos = 0;
-    }
+    const std::uint32_t first = length - read_pos_;  // samples before the ring wraps
+    float* sum = window_sum_.data();
+    for (std::uint32_t j = 0; j < first; ++j) sum[read_pos_ + j] += n * window_[j];
+    for (std::uint32_t j = first; j < length; ++j) sum[j - first] += n * window_[j];
 }
 
 void FrameTransform::reset() {
@@ -119,35 +118,52 @@ void FrameTransform::reset() {
     advance_output(hop);
 }
 
+namespace {
+
+// Calls run(j0, j1) for consecutive ranges covering [0, length) that are split at `a` and `b`,
+// so that inside one range neither a ring position nor an FFT index wraps.
+template <class Run>
+void for_each_run(std::uint32_t length, std::uint32_t a, std::uint32_t b, Run run) {
+    const std::uint32_t lo = std::min(a, b);
+    const std::uint32_t hi = std::max(a, b);
+    if (lo > 0) run(0u, lo);
+    if (hi > lo) run(lo, hi);
+    if (length > hi) run(hi, length);
+}
+
+} // namespace
+
 void FrameTransform::analyse(std::uint32_t channel) {
     const std::uint32_t length = sizes_.block_length;
     const std::uint32_t n = sizes_.fft_size;
     const float* ring = input_.data() + std::size_t{channel} * length;
     float* t = scratch_.data();
     std::fill(scratch_.begin(), scratch_.end(), 0.0f);
-    // The oldest sample sits at the write position. Sample j goes to (j - P) mod N.
-    std::uint32_t src = write_pos_;
-    for (std::uint32_t j = 0; j < length; ++j) {
-        const std::uint32_t dst = j >= peak_ ? j - peak_ : n - peak_ + j;
-        t[dst] = ring[src] * window_[j];
-        if (++src == length) src = 0;
-    }
+    // x[j] is ring[(write + j) mod L], oldest first; it goes to t[(j - P) mod N] so the window's
+    // peak sample sits at index 0 and the samples before it wrap to the end.
+    const std::uint32_t wrap = length - write_pos_;
+    for_each_run(length, peak_, wrap, [&](std::uint32_t j0, std::uint32_t j1) {
+        const float* x = ring + (j0 < wrap ? write_pos_ + j0 : j0 - wrap);
+        float* y = t + (j0 >= peak_ ? j0 - peak_ : n - peak_ + j0);
+        for (std::uint32_t i = 0; i < j1 - j0; ++i) y[i] = x[i] * window_[j0 + i];
+    });
     fft_.forward(t, spectra_.data() + std::size_t{channel} * bins_);
 }
 
 void FrameTransform::synthesise(std::uint32_t channel) {
     const std::uint32_t length = sizes_.block_length;
     const std::uint32_t n = sizes_.fft_size;
-    float* t = scratch_.data();
-    fft_.inverse(spectra_.data() + std::size_t{channel} * bins_, t);
+    const float* t = scratch_.data();
+    fft_.inverse(spectra_.data() + std::size_t{channel} * bins_, scratch_.data());
     if (channel == 0) add_to_window_sum();
+    // The frame's sample j, t[(j - P) mod N], lands on out_ring[(read + j) mod L].
     float* ring = output_.data() + std::size_t{channel} * length;
-    std::uint32_t dst = read_pos_;
-    for (std::uint32_t j = 0; j < length; ++j) {
-        const std::uint32_t src = j >= peak_ ? j - peak_ : n - peak_ + j;
-        ring[dst] += t[src] * window_[j];
-        if (++dst == length) dst = 0;
-    }
+    const std::uint32_t wrap = length - read_pos_;
+    for_each_run(length, peak_, wrap, [&](std::uint32_t j0, std::uint32_t j1) {
+        float* y = ring + (j0 < wrap ? read_pos_ + j0 : j0 - wrap);
+        const float* x = t + (j0 >= peak_ ? j0 - peak_ : n - peak_ + j0);
+        for (std::uint32_t i = 0; i < j1 - j0; ++i) y[i] += x[i] * window_[j0 + i];
+    });
 }
 
 } // namespace nivora::engine

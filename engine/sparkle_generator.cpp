@@ -1,6 +1,10 @@
 #include "engine/sparkle_generator.h"
 
+#include "engine/float4.h"
+
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -19,6 +23,7 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     }
     osc_bin_ = bank.bin;
     candidates_.assign(bands, 0);
+    keys_.assign(bands, 0.0f);
     bins_ = fft_size / 2;
     sample_rate_ = static_cast<float>(sample_rate);
     fft_size_ = static_cast<float>(fft_size);
@@ -132,19 +137,51 @@ void SparkleGenerator::trigger_and_fade(std::uint32_t channel, const BandBank& b
     }
 }
 
+namespace {
+
+// O <- O Ph, then O <- O sqrt(A / (|O|^2 + 1e-30)) for the bands k .. k + lanes.
+// A stopped oscillator (O Ph = 0) stays at 0: scaling it would give 0 * inf when A is large.
+// Returns false when a lane's state is no longer finite.
+template <class T>
+bool advance_lanes(const float* power, const float* ph_re, const float* ph_im, float* o_re,
+                   float* o_im, std::uint32_t k) {
+    const T a = load<T>(power + k);
+    const T p_re = load<T>(ph_re + k);
+    const T p_im = load<T>(ph_im + k);
+    const T x_re = load<T>(o_re + k);
+    const T x_im = load<T>(o_im + k);
+    const T re = x_re * p_re - x_im * p_im;
+    const T im = x_re * p_im + x_im * p_re;
+    const T o2 = re * re + im * im;
+    const T scale = zero_unless_positive(o2, square_root(a / (o2 + splat<T>(1e-30f))));
+    const T new_re = re * scale;
+    const T new_im = im * scale;
+    store(o_re + k, new_re);
+    store(o_im + k, new_im);
+    const T zero = splat<T>(0.0f);
+    return !any_nan(a * zero + new_re * zero + new_im * zero);
+}
+
+} // namespace
+
 void SparkleGenerator::advance(std::uint32_t channel) {
     ChannelState& s = state_[channel];
-    for (std::uint32_t k = 0; k < bands_; ++k) {
-        const float re = s.o_re[k] * s.ph_re[k] - s.o_im[k] * s.ph_im[k];
-        const float im = s.o_re[k] * s.ph_im[k] + s.o_im[k] * s.ph_re[k];
-        const float o2 = re * re + im * im;
-        // A stopped oscillator stays at 0; scaling it would give 0 * inf for large A.
-        const float scale = o2 > 0.0f ? std::sqrt(s.power[k] / (o2 + 1e-30f)) : 0.0f;
-        s.o_re[k] = re * scale;
-        s.o_im[k] = im * scale;
-        if (!std::isfinite(s.power[k]) || !std::isfinite(s.o_re[k]) ||
-            !std::isfinite(s.o_im[k])) {
+    const auto zero_if_not_finite = [&s](std::uint32_t k) {
+        if (!std::isfinite(s.power[k]) || !std::isfinite(s.o_re[k]) || !std::isfinite(s.o_im[k])) {
             s.power[k] = s.o_re[k] = s.o_im[k] = s.ph_re[k] = s.ph_im[k] = 0.0f;
+        }
+    };
+    std::uint32_t k = 0;
+    for (; k + 4 <= bands_; k += 4) {
+        if (!advance_lanes<Float4>(s.power.data(), s.ph_re.data(), s.ph_im.data(),
+                                   s.o_re.data(), s.o_im.data(), k)) {
+            for (std::uint32_t band = k; band < k + 4; ++band) zero_if_not_finite(band);
+        }
+    }
+    for (; k < bands_; ++k) {
+        if (!advance_lanes<float>(s.power.data(), s.ph_re.data(), s.ph_im.data(), s.o_re.data(),
+                                  s.o_im.data(), k)) {
+            zero_if_not_finite(k);
         }
     }
 }
@@ -173,22 +210,42 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     const float whole = std::floor(n);
     const std::uint32_t m = static_cast<std::uint32_t>(whole);
     const float partial = std::sqrt(n - whole);
-    const auto first = candidates_.begin();
-    const auto last = first + count;
     for (ChannelState& s : state_) {
-        if (m < count) {
-            // Only the loudest m and the next one matter: a partial selection, not a sort.
-            // NaN powers rank lowest so the ordering stays strict and weak.
-            const auto key = [&s](std::uint32_t k) {
-                const float a = s.power[k];
-                return a == a ? a : -std::numeric_limits<float>::infinity();
-            };
-            std::nth_element(first, first + m, last,
-                             [&key](std::uint32_t a, std::uint32_t b) { return key(a) > key(b); });
-            for (std::uint32_t i = 0; i < m; ++i) s.weight[candidates_[i]] = 1.0f;
-            s.weight[candidates_[m]] = partial;
-        } else {
+        if (m >= count) {
             for (std::uint32_t i = 0; i < count; ++i) s.weight[candidates_[i]] = 1.0f;
+            continue;
+        }
+        // Only the loudest m and the next one matter: find the power `edge` that the (m+1)-th
+        // loudest candidate has, by a partial selection on a copy of the powers, not a sort.
+        // NaN powers rank lowest, which keeps the selection well defined.
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float a = s.power[candidates_[i]];
+            keys_[i] = a == a ? a : -std::numeric_limits<float>::infinity();
+        }
+        std::nth_element(keys_.begin(), keys_.begin() + m, keys_.begin() + count,
+                         std::greater<float>{});
+        const float edge = keys_[m];
+        // Louder than the edge: weight 1. Candidates at the edge fill the remaining full places
+        // in index order, the next one gets the partial weight, any others stay silent.
+        std::uint32_t louder = 0;
+        for (std::uint32_t i = 0; i < count; ++i) louder += keys_[i] > edge ? 1u : 0u;
+        std::uint32_t full_left = m - louder;
+        bool partial_left = true;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t k = candidates_[i];
+            const float a = s.power[k];
+            const float key = a == a ? a : -std::numeric_limits<float>::infinity();
+            if (key > edge) {
+                s.weight[k] = 1.0f;
+            } else if (key == edge) {
+                if (full_left > 0) {
+                    s.weight[k] = 1.0f;
+                    --full_left;
+                } else if (partial_left) {
+                    s.weight[k] = partial;
+                    partial_left = false;
+                }
+            }
         }
     }
 }
@@ -198,19 +255,25 @@ void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* 
     std::fill(spectrum, spectrum + bins_, std::complex<float>{});
     float* z = reinterpret_cast<float*>(spectrum);
     const float last_position = static_cast<float>(bins_) - 1.001f;
+    // Neighbouring bands mostly write the same or the next entry, so each entry is read and
+    // written as one 8-byte pair: a wider access straddling two entries could not be forwarded
+    // from the previous band's store and would stall.
+    using Float2 = float __attribute__((vector_size(8)));
+    const auto add_to_entry = [z](std::uint32_t i, Float2 value) {
+        Float2 entry;
+        std::memcpy(&entry, z + 2 * std::size_t{i}, sizeof entry);
+        entry += value;
+        std::memcpy(z + 2 * std::size_t{i}, &entry, sizeof entry);
+    };
     for (std::uint32_t k = 0; k < bands_; ++k) {
         const float w = s.weight[k];
         if (!(w > 0.0f)) continue;
         const float x = std::min(osc_bin_[k], last_position);
-        const float i = std::floor(x);
-        const float t = x - i;
-        const float re = w * s.o_re[k];
-        const float im = w * s.o_im[k];
-        float* entry = z + 2 * static_cast<std::size_t>(i);
-        entry[0] += re * (1.0f - t);
-        entry[1] += im * (1.0f - t);
-        entry[2] += re * t;
-        entry[3] += im * t;
+        const std::uint32_t i = static_cast<std::uint32_t>(x);  // floor: positions are >= 0
+        const float t = x - static_cast<float>(i);
+        const Float2 o = {w * s.o_re[k], w * s.o_im[k]};
+        add_to_entry(i, o * (1.0f - t));
+        add_to_entry(i + 1, o * t);
     }
 }
 

@@ -11,6 +11,12 @@
 
 namespace nivora::engine {
 
+// MT19937 with its standard parameters, tempering and seeding, on 32-bit words: std::mt19937
+// gives the same numbers but keeps 64-bit words on LP64 systems and runs slower.
+using Mt19937 = std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0dfu, 11,
+                                             0xffffffffu, 7, 0x9d2c5680u, 15, 0xefc60000u, 18,
+                                             1812433253u>;
+
 // The parameters the sparkle generator reads at each hop (the engine's current targets).
 struct SparkleSettings {
     double speed = 5.0;
@@ -93,7 +99,7 @@ private:
     void choose_sounding(const SparkleSettings& settings);
     void resynthesise(std::uint32_t channel, std::complex<float>* spectrum) const;
 
-    std::mt19937 rng_;
+    Mt19937 rng_;
     std::uint32_t channels_ = 0;
     std::uint32_t bands_ = 0;
     std::uint32_t bins_ = 0;
@@ -102,7 +108,8 @@ private:
     float ceiling_ = 0.0f;
     std::vector<ChannelState> state_;
     std::vector<float> osc_bin_;
-    std::vector<std::uint32_t> candidates_;
+    std::vector<std::uint32_t> candidates_;  // bands within the cuts, this hop
+    std::vector<float> keys_;                // their powers, reordered by the selection
 };
 
 } // namespace nivora::engine
