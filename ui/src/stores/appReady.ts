@@ -1,7 +1,8 @@
 import { defineStore } from 'pinia';
 import { onScopeDispose, ref } from 'vue';
 import { onPluginEvent, send } from '../lib/bridge';
-import { useAudioState, useTransport } from './audioState';
+import { useAudioState } from './audioState';
+import { useTransport } from './transport';
 import { usePresetMeta, useUndo } from './domains';
 import { useErrors } from './errors';
 import { useNivoraParameters } from './nivoraParameters';

@@ -15,14 +15,3 @@ export const useAudioState = defineStore('audio_state', () => {
   onScopeDispose(onPluginEvent('VeskPlugin__AudioState', receive));
   return { activated, sampleRate, receive };
 });
-
-export const useTransport = defineStore('transport', () => {
-  const tempo = ref(120);
-
-  function receive(detail: unknown): void {
-    if (isRecord(detail) && typeof detail.tempo === 'number') tempo.value = detail.tempo;
-  }
-
-  onScopeDispose(onPluginEvent('VeskPlugin__Transport', receive));
-  return { tempo, receive };
-});

@@ -2,7 +2,8 @@ import { createPinia, setActivePinia, type Pinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { raise, recordMessages, type Recorder } from '../testing/recordMessages';
 import { useAppReady } from './appReady';
-import { usePresetMeta } from './domains';
+import { useAudioState } from './audioState';
+import { usePresetMeta, useUndo } from './domains';
 import { useErrors } from './errors';
 import { useNivoraParameters } from './nivoraParameters';
 import { ParameterId } from './parameterTable';
@@ -120,5 +121,22 @@ describe('errors', () => {
       { type: 'ErrorAcknowledged', id: 2 },
     ]);
     warn.mockRestore();
+  });
+});
+
+describe('state domains and audio state', () => {
+  it('merges domain details member by member', () => {
+    const undo = useUndo();
+    raise('StateDomain_Undo', { canUndo: true });
+    raise('StateDomain_Undo', { canRedo: true });
+    expect(undo.state).toEqual({ canUndo: true, canRedo: true });
+  });
+
+  it('clears the sample rate when the plug-in is deactivated', () => {
+    const audio = useAudioState();
+    raise('VeskPlugin__AudioState', { activated: true, sampleRate: 44100 });
+    expect([audio.activated, audio.sampleRate]).toEqual([true, 44100]);
+    raise('VeskPlugin__AudioState', { activated: false });
+    expect([audio.activated, audio.sampleRate]).toEqual([false, null]);
   });
 });
