@@ -1,5 +1,6 @@
 #include "product/engine/engine_processor.h"
 
+#include "allocation_counter.h"
 #include "product/engine/engine_param_mapping.h"
 
 #include <cmath>
@@ -370,4 +371,47 @@ TEST(EngineProcessor, CreationErrorsComeFromTheHandle) {
     const auto fine = EngineProcessor::create(rate, 512, default_param_samples());
     ASSERT_TRUE(fine.ok());
     EXPECT_EQ(fine.value().latency(), 0u);
+}
+
+TEST(EngineProcessor, FrameStepAndRefusalsNeverAllocate) {
+    ParamSamples params = default_param_samples();
+    EngineProcessor processor = make_processor(params);
+    const std::uint32_t hop = processor.handle().engine().transform().hop();
+    TestSink sink(2, processor.band_count());
+    sink.sent.reserve(16);
+    TestFlags flags;
+    flags.open = true;
+    const std::vector<float> in = noise(8 * hop, 5);
+    const std::uint32_t changed[] = {param_id::wet_gain, param_id::length, param_id::mix};
+
+    auto made = EngineHandle::create(rate, 1, seed);
+    ASSERT_TRUE(made.ok());
+    EngineHandle& handle = made.value();
+
+    // Positive control: the counter sees an allocation made here.
+    nivora::test_support::arm_allocation_counter();
+    int* volatile probe = new int(1); // volatile: the pair may not be optimised away
+    EXPECT_EQ(nivora::test_support::disarm_allocation_counter(), 1);
+    delete probe;
+
+    nivora::test_support::arm_allocation_counter();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        params[param_slot::length].value = 0.5 + 0.4 * double(i) / double(in.size());
+        const float frame[2] = {in[i], -in[i]};
+        float out[2];
+        const bool ok = processor.process_frame(frame, out, params, changed, flags, &sink).ok();
+        if (!ok) break;
+        if (!sink.sent.empty()) {
+            sink.free.push_back(sink.sent.back());
+            sink.sent.pop_back();
+        }
+    }
+    // A refusal is a value with a static text.
+    nivora::engine::EngineParams bad;
+    bad.decay = std::numeric_limits<float>::quiet_NaN();
+    const bool refused = !handle.set_params(bad).ok();
+    const long allocations = nivora::test_support::disarm_allocation_counter();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GE(sink.takes, 8);
 }
