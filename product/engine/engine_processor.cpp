@@ -54,7 +54,7 @@ void EngineProcessor::update_mix(const ParamSamples& params) {
 Result<Unit, EngineError> EngineProcessor::process_frame(
     std::span<const float> in, std::span<float> out, const ParamSamples& params,
     std::span<const std::uint32_t> changed_ids, FrameFlags& flags, SpectrumFrameSink* sink) {
-    // Steps 1 and 2. The mapping depends only on the parameters, and the engine reads its block
+    // Parameters. The mapping depends only on the parameters, and the engine reads its block
     // only at hop boundaries, so mapping and storing it again on a frame where nothing changed
     // would store the very same block: doing it only on change sounds identical.
     if (!changed_ids.empty()) {
@@ -64,11 +64,11 @@ Result<Unit, EngineError> EngineProcessor::process_frame(
         update_mix(params);
     }
 
-    // Steps 3 and 4.
+    // Reset request, then whether spectra are wanted.
     if (flags.take_reset_request()) handle_.reset();
     handle_.set_analysis_enabled(flags.editor_open());
 
-    // Steps 5 and 6.
+    // The engine, with a missing input channel as silence.
     const float left = in.size() > 0 ? finite_or_zero(in[0]) : 0.0f;
     const float right = in.size() > 1 ? finite_or_zero(in[1]) : 0.0f;
     float engine_left = 0.0f;
@@ -77,7 +77,7 @@ Result<Unit, EngineError> EngineProcessor::process_frame(
         handle_.process_sample(left, right, engine_left, engine_right);
     if (!processed.ok()) return processed;
 
-    // Step 7, in 32-bit floats.
+    // Plug-in-side mix in 32-bit floats: Width on the wet side signal, Wet Gain, dry 1 - m.
     if (!out.empty()) {
         const float mid = (engine_left + engine_right) * 0.5f;
         const float side = (engine_left - engine_right) * 0.5f * width_;
@@ -85,8 +85,8 @@ Result<Unit, EngineError> EngineProcessor::process_frame(
         if (out.size() > 1) out[1] = (mid - side) * wet_ + right * dry_;
     }
 
-    // Step 8: the spectrum is ready only on the frame of a hop, so a frame is taken from the
-    // pool at most once per hop.
+    // Spectrum hand-off: a spectrum is ready only on the frame of a hop, so a frame is taken from
+    // the pool at most once per hop.
     if (sink != nullptr && flags.editor_open() && handle_.spectrum_ready()) {
         if (SpectrumFrame* frame = sink->take_free_frame()) {
             if (handle_.take_spectrum(*frame)) {
