@@ -6,6 +6,7 @@
 #include "tools/nivora_render/plugin_library.h"
 #include "tools/nivora_render/plugin_path.h"
 #include "tools/nivora_render/plugin_session.h"
+#include "tools/nivora_render/plugin_step.h"
 #include "tools/nivora_render/preset_loader.h"
 #include "tools/nivora_render/render_host.h"
 #include "tools/nivora_render/render_loop.h"
@@ -55,17 +56,19 @@ Summary run_render_command(const RenderOptions& options) {
     RenderHost host;
     auto library = PluginLibrary::open(*plugin_path);
     if (!library) return Summary::failure(library.error());
-    auto session = PluginSession::create(**library, host);
+    auto session = run_plugin_step(host, [&] { return PluginSession::create(**library, host); });
     if (!session) return Summary::failure(session.error());
     PluginSession& plugin = **session;
 
-    auto events = resolve_settings(plugin.plugin(), options.settings);
+    auto events = run_plugin_step(host, [&] { return resolve_settings(plugin.plugin(), options.settings); });
     if (!events) return Summary::failure(events.error());
     if (options.preset_path) {
-        if (auto loaded = load_preset(plugin.plugin(), *options.preset_path); !loaded) {
-            return Summary::failure(loaded.error());
-        }
-        plugin.serve_main_thread();
+        auto loaded = run_plugin_step(host, [&] {
+            auto result = load_preset(plugin.plugin(), *options.preset_path);
+            plugin.serve_main_thread();
+            return result;
+        });
+        if (!loaded) return Summary::failure(loaded.error());
     }
 
     auto output = WavFileWriter::create(options.output_path, rate, 2);
@@ -77,8 +80,11 @@ Summary run_render_command(const RenderOptions& options) {
         dry_output = std::move(*dry);
     }
 
-    if (auto started = plugin.start(rate, options.block_size); !started) return Summary::failure(started.error());
-    auto outcome = render(RenderJob{plugin, **source, *events, options.block_size, **output, dry_output.get()});
+    auto started = run_plugin_step(host, [&] { return plugin.start(rate, options.block_size); });
+    if (!started) return Summary::failure(started.error());
+    auto outcome = run_plugin_step(host, [&] {
+        return render(RenderJob{plugin, **source, *events, options.block_size, **output, dry_output.get()});
+    });
     if (!outcome) return Summary::failure(outcome.error());
 
     if (auto committed = (*output)->commit(); !committed) return Summary::failure(committed.error());

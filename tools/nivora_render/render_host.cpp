@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace nivora::render {
 namespace {
@@ -20,6 +21,26 @@ const char* severity_name(clap_log_severity severity) {
 }
 
 } // namespace
+
+void RenderHost::hold_log() {
+    const std::lock_guard lock(log_mutex_);
+    holding_log_ = true;
+    held_log_.clear();
+    dropped_log_ = 0;
+}
+
+std::vector<RenderHost::LogMessage> RenderHost::release_log() {
+    const std::lock_guard lock(log_mutex_);
+    holding_log_ = false;
+    if (dropped_log_ > 0) {
+        held_log_.push_back({CLAP_LOG_INFO, std::to_string(dropped_log_) + " more messages not shown"});
+    }
+    return std::exchange(held_log_, {});
+}
+
+void RenderHost::print(const LogMessage& message) {
+    std::fprintf(stderr, "plug-in %s: %s\n", severity_name(message.severity), message.text.c_str());
+}
 
 RenderHost& RenderHost::self(const clap_host_t* host) { return *static_cast<RenderHost*>(host->host_data); }
 
@@ -42,8 +63,19 @@ RenderHost::RenderHost() {
     host_.request_callback = [](const clap_host_t* host) {
         self(host).callback_requested_.store(true, std::memory_order_release);
     };
-    log_.log = [](const clap_host_t*, clap_log_severity severity, const char* message) {
-        std::fprintf(stderr, "plug-in %s: %s\n", severity_name(severity), message != nullptr ? message : "");
+    log_.log = [](const clap_host_t* host, clap_log_severity severity, const char* text) {
+        RenderHost& render_host = self(host);
+        const std::lock_guard lock(render_host.log_mutex_);
+        LogMessage message{severity, text != nullptr ? text : ""};
+        // Held messages are few (one failing step's worth); a chatty plug-in is cut off.
+        constexpr std::size_t max_held = 16;
+        if (!render_host.holding_log_) {
+            print(message);
+        } else if (render_host.held_log_.size() < max_held) {
+            render_host.held_log_.push_back(std::move(message));
+        } else {
+            ++render_host.dropped_log_;
+        }
     };
     // Parameters are set once, through events in the first block: nothing to rescan or flush.
     params_.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};

@@ -6,6 +6,9 @@
 #include <clap/all.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace nivora::render {
 
@@ -20,8 +23,26 @@ public:
     // True once per request_callback since the last call.
     bool take_callback_request() { return callback_requested_.exchange(false, std::memory_order_acq_rel); }
 
+    struct LogMessage {
+        clap_log_severity severity;
+        std::string text;
+    };
+    // While held, the plug-in's log messages are kept instead of printed, so that a failing
+    // step can give the plug-in's reason within its one error line.
+    void hold_log();
+    // Stops holding and hands over what was held; past a few messages, the last one counts
+    // how many more there were.
+    std::vector<LogMessage> release_log();
+    // "plug-in <severity>: <text>" on standard error.
+    static void print(const LogMessage& message);
+
 private:
     static RenderHost& self(const clap_host_t* host);
+    // The plug-in may log from any of its threads.
+    std::mutex log_mutex_;
+    bool holding_log_ = false;
+    std::vector<LogMessage> held_log_;
+    std::size_t dropped_log_ = 0;
     clap_host_t host_{};
     clap_host_log_t log_{};
     clap_host_params_t params_{};
