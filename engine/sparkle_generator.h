@@ -2,20 +2,14 @@
 
 #include "engine/band_bank.h"
 #include "engine/band_tracker.h"
+#include "engine/mt19937.h"
 
 #include <complex>
 #include <cstdint>
-#include <random>
 #include <span>
 #include <vector>
 
 namespace nivora::engine {
-
-// MT19937 with its standard parameters, tempering and seeding, on 32-bit words: std::mt19937
-// gives the same numbers but keeps 64-bit words on LP64 systems and runs slower.
-using Mt19937 = std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0dfu, 11,
-                                             0xffffffffu, 7, 0x9d2c5680u, 15, 0xefc60000u, 18,
-                                             1812433253u>;
 
 // The parameters the sparkle generator reads at each hop (the engine's current targets).
 struct SparkleSettings {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace nivora::engine {
+
+// The 32-bit Mersenne Twister MT19937 with its standard parameters, tempering and seeding
+// (the same numbers as std::mt19937 for the same seed). Written out so that drawing one number
+// inlines into the sparkle loop: the generator is called once per band and channel every hop.
+class Mt19937 {
+public:
+    explicit Mt19937(std::uint32_t seed) {
+        state_[0] = seed;
+        for (std::uint32_t i = 1; i < kSize; ++i) {
+            state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
+        }
+        index_ = kSize;
+    }
+
+    std::uint32_t operator()() {
+        if (index_ == kSize) twist();
+        std::uint32_t y = state_[index_++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        y ^= y >> 18;
+        return y;
+    }
+
+private:
+    static constexpr std::uint32_t kSize = 624;
+    static constexpr std::uint32_t kShift = 397;
+
+    void twist() {
+        for (std::uint32_t i = 0; i < kSize; ++i) {
+            const std::uint32_t y =
+                (state_[i] & 0x80000000u) | (state_[(i + 1) % kSize] & 0x7fffffffu);
+            state_[i] = state_[(i + kShift) % kSize] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+        }
+        index_ = 0;
+    }
+
+    std::array<std::uint32_t, kSize> state_{};
+    std::uint32_t index_ = kSize;
+};
+
+} // namespace nivora::engine
