@@ -18,9 +18,7 @@ public:
     DenormalGuard() noexcept {
 #if NIVORA_HAS_MXCSR
         saved_ = _mm_getcsr();
-        // Writing the control register costs more than reading it: skip it when already set.
-        changed_ = (saved_ & kFlushToZeroAndDenormalsAreZero) != kFlushToZeroAndDenormalsAreZero;
-        if (changed_) _mm_setcsr(saved_ | kFlushToZeroAndDenormalsAreZero);
+        _mm_setcsr(saved_ | kFlushToZeroAndDenormalsAreZero);
 #endif
     }
     ~DenormalGuard() {
@@ -35,7 +33,6 @@ private:
 #if NIVORA_HAS_MXCSR
     static constexpr unsigned kFlushToZeroAndDenormalsAreZero = 0x8040u;
     unsigned saved_ = 0;
-    bool changed_ = false;
 #endif
 };
 

@@ -1,11 +1,12 @@
 #include "engine/sparkle_generator.h"
 
 #include "engine/float4.h"
-#include "engine/rank_select.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+#include <functional>
+#include <cmath>
+#include <limits>
 
 namespace nivora::engine {
 
@@ -22,7 +23,7 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     }
     osc_bin_ = bank.bin;
     candidates_.assign(bands, 0);
-    keys_.assign(bands, 0u);
+    keys_.assign(bands, 0.0f);
     bins_ = fft_size / 2;
     sample_rate_ = static_cast<float>(sample_rate);
     fft_size_ = static_cast<float>(fft_size);
@@ -214,33 +215,36 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
             for (std::uint32_t i = 0; i < count; ++i) s.weight[candidates_[i]] = 1.0f;
             continue;
         }
-        // Only the loudest m and the next one matter: find the power `edge` of the (m+1)-th
-        // loudest candidate by a selection, not a sort.
+        // Only the loudest m and the next one matter: find the power `edge` that the (m+1)-th
+        // loudest candidate has, by a partial selection on a copy of the powers, not a sort.
+        // NaN powers rank lowest, which keeps the selection well defined.
         for (std::uint32_t i = 0; i < count; ++i) {
-            keys_[i] = power_rank_key(s.power[candidates_[i]]);
+            const float a = s.power[candidates_[i]];
+            keys_[i] = a == a ? a : -std::numeric_limits<float>::infinity();
         }
-        const std::uint32_t edge = select_descending(keys_.data(), count, m);
-        // Louder than the edge: weight 1 (a select, not a branch: about half the candidates
-        // are louder). Candidates at the edge then fill the remaining full places in index
-        // order, the next one gets the partial weight, any others stay silent.
+        std::nth_element(keys_.begin(), keys_.begin() + m, keys_.begin() + count,
+                         std::greater<float>{});
+        const float edge = keys_[m];
+        // Louder than the edge: weight 1. Candidates at the edge fill the remaining full places
+        // in index order, the next one gets the partial weight, any others stay silent.
         std::uint32_t louder = 0;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t k = candidates_[i];
-            const bool above = power_rank_key(s.power[k]) > edge;
-            s.weight[k] = above ? 1.0f : 0.0f;
-            louder += above ? 1u : 0u;
-        }
+        for (std::uint32_t i = 0; i < count; ++i) louder += keys_[i] > edge ? 1u : 0u;
         std::uint32_t full_left = m - louder;
         bool partial_left = true;
-        for (std::uint32_t i = 0; i < count && (full_left > 0 || partial_left); ++i) {
+        for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t k = candidates_[i];
-            if (power_rank_key(s.power[k]) != edge) continue;
-            if (full_left > 0) {
+            const float a = s.power[k];
+            const float key = a == a ? a : -std::numeric_limits<float>::infinity();
+            if (key > edge) {
                 s.weight[k] = 1.0f;
-                --full_left;
-            } else {
-                s.weight[k] = partial;
-                partial_left = false;
+            } else if (key == edge) {
+                if (full_left > 0) {
+                    s.weight[k] = 1.0f;
+                    --full_left;
+                } else if (partial_left) {
+                    s.weight[k] = partial;
+                    partial_left = false;
+                }
             }
         }
     }

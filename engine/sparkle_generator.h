@@ -103,7 +103,7 @@ private:
     std::vector<ChannelState> state_;
     std::vector<float> osc_bin_;
     std::vector<std::uint32_t> candidates_;  // bands within the cuts, this hop
-    std::vector<std::uint32_t> keys_;        // ranking keys of their powers, selection scratch
+    std::vector<float> keys_;                // their powers, reordered by the selection
 };
 
 } // namespace nivora::engine

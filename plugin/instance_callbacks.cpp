@@ -107,7 +107,14 @@ bool check_active(const clap_plugin_t* plugin) {
 
 bool CLAP_ABI plugin_start_processing(const clap_plugin_t* plugin) { return check_active(plugin); }
 void CLAP_ABI plugin_stop_processing(const clap_plugin_t* plugin) { (void)check_active(plugin); }
-void CLAP_ABI plugin_reset(const clap_plugin_t* plugin) { (void)check_active(plugin); }
+
+// A reverb that keeps ringing after the host's reset (a transport jump, a bounce) is wrong:
+// the engine drops its tail at the next frame.
+void CLAP_ABI plugin_reset(const clap_plugin_t* plugin) {
+    if (!check_active(plugin)) return;
+    auto* instance = static_cast<PluginInstance*>(plugin->plugin_data);
+    instance->audio_processor->request_engine_reset();
+}
 
 clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* plugin, const clap_process_t* process) {
     return instance_call(plugin, Access::Ready, clap_process_status{CLAP_PROCESS_ERROR},
@@ -119,8 +126,11 @@ clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* plugin, const c
                                  return Checked<clap_process_status>::failure(
                                      PluginError::null_argument("clap_process"));
                              }
-                             shell::ProcessError error{nullptr, false};
+                             shell::ProcessError error;
                              const clap_process_status status = instance.audio_processor->process(*process, error);
+                             if (error.engine) {
+                                 return Checked<clap_process_status>::failure(PluginError::own(error.engine->display()));
+                             }
                              if (error.text == nullptr) return status;
                              if (error.unexpected) {
                                  log::write(log::Level::Error, "vesk_plugin::plugin", error.text);

@@ -32,6 +32,7 @@ Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance)
     main->host_extensions.params = static_cast<const clap_host_params_t*>(
         shell::query_host_extension(host, CLAP_EXT_PARAMS));
     // I9 Editor state and the storage shared between instances. (Filled in with the editor.)
+    main->spectrum_stream = shell::SpectrumStream::create();
     // I10 Audio and note ports.
     main->ports = shell::build_port_lists();
     // I11 Latency starts at 0 samples.
@@ -51,10 +52,29 @@ Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, ui
     // A2 New parameter event queue: producer to the main thread, consumer to the processor.
     auto queue = shell::make_param_event_queue();
     main.queue_producer.emplace(std::move(queue.producer));
-    // A3 Engine for this rate and maximum block. (Filled in with the engine.)
-    const uint32_t block = max_frames == 0 ? 1 : max_frames;
+
+    // A later failure leaves the main-thread side inactive again, so that no producer without a
+    // consumer keeps collecting records.
+    auto fail = [&](PluginError error) -> Checked<Unit> {
+        main.active = false;
+        main.send_audio_state(false, std::nullopt);
+        main.queue_producer.reset();
+        return Checked<Unit>::failure(std::move(error));
+    };
+
+    // A3 Engine for this rate and maximum block, starting at the current parameter values; then
+    // the spectrum sender, taken only once the engine exists so a failure cannot strand it.
+    product::ParamSamples initial{};
+    const auto& ends = main.parked_audio_fields->ends();
+    for (std::size_t i = 0; i < ends.size(); ++i) initial[i] = {ends[i].base(), ends[i].modulation()};
+    const std::uint64_t block = max_frames == 0 ? 1 : max_frames;
+    auto engine = product::EngineProcessor::create(sample_rate, block, initial);
+    if (!engine) return fail(PluginError::own(engine.error().display()));
+    auto sender = main.spectrum_stream->take_sender(main.host, engine->band_count());
+    if (!sender) return fail(PluginError::own("Spectrum sender unavailable"));
+
     // A4 Latency: report a change to the host only when it differs.
-    const uint32_t engine_latency = 0;
+    const uint32_t engine_latency = engine->latency();
     if (engine_latency != main.latency) {
         main.latency = engine_latency;
         if (main.host_extensions.can_report_latency()) main.host_extensions.latency->changed(main.host);
@@ -63,8 +83,8 @@ Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, ui
     shell::AudioProcessorParts parts{main.host,        std::move(*main.parked_audio_fields),
                                      std::move(queue.consumer), main.tempo,
                                      main.editor_open, main.engine_reset,
-                                     main.host_info,   sample_rate,
-                                     block};
+                                     main.host_info,   std::move(*engine),
+                                     std::move(sender)};
     main.parked_audio_fields.reset();
     instance.audio_processor = std::make_unique<shell::AudioProcessor>(std::move(parts));
     // A6 Active.
@@ -81,7 +101,10 @@ void deactivate_instance(PluginInstance& instance) {
     main.parked_audio_fields.emplace(instance.audio_processor->take_fields());
     // D3 No queue while inactive.
     main.queue_producer.reset();
-    // D4 Spectrum sender back to the main thread. (Filled in with the spectrum stream.)
+    // D4 The spectrum sender goes back, so the next activation can take it again.
+    if (auto sender = instance.audio_processor->take_spectrum_sender()) {
+        main.spectrum_stream->give_back_sender(std::move(*sender));
+    }
     // D5 Drop the engine and the rest of the processor.
     instance.audio_processor.reset();
     instance.active = false;

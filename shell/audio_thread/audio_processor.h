@@ -1,9 +1,11 @@
 // The audio-thread half of an instance, present exactly while the host keeps it activated.
 #pragma once
 
+#include "product/engine/engine_processor.h"
 #include "shell/fields/field_store.h"
 #include "shell/fields/param_id_list.h"
 #include "shell/host/host_info.h"
+#include "shell/spectrum/spectrum_stream.h"
 #include "shell/util/editor_open_flag.h"
 #include "shell/util/engine_reset_request.h"
 #include "shell/util/param_event_queue.h"
@@ -25,14 +27,15 @@ struct AudioProcessorParts {
     std::shared_ptr<EditorOpenFlag> editor_open;
     std::shared_ptr<EngineResetRequest> engine_reset;
     std::shared_ptr<const HostInfo> host_info;
-    double sample_rate = 48000.0;
-    std::uint32_t max_frames = 1;
+    product::EngineProcessor engine;
+    std::optional<SpectrumSender> spectrum_sender;
 };
 
 // Why a process call failed. Texts are static so that failing never allocates here.
 struct ProcessError {
-    const char* text;
-    bool unexpected; // reported as "Plugin panicked" rather than as the text
+    const char* text = nullptr;
+    bool unexpected = false; // reported as "Plugin panicked" rather than as the text
+    std::optional<product::EngineError> engine;
 };
 
 class AudioProcessor {
@@ -47,12 +50,30 @@ public:
     // [audio thread, or main thread but never during process] The host's flush while active.
     void flush(const clap_input_events_t* in_events, const clap_output_events_t* out_events);
 
-    // [main thread] Deactivate takes the field ends back.
-    FieldStore take_fields() { return std::move(fields_); }
+    // [audio thread] The host's reset: the engine clears its state at the next frame.
+    void request_engine_reset() { engine_reset_->request(); }
 
-    double sample_rate() const { return sample_rate_; }
+    // [main thread] Deactivate takes the field ends and the spectrum sender back.
+    FieldStore take_fields() { return std::move(fields_); }
+    std::optional<SpectrumSender> take_spectrum_sender() { return std::move(spectrum_sender_); }
 
 private:
+    class SharedFrameFlags final : public product::FrameFlags {
+    public:
+        SharedFrameFlags(EditorOpenFlag& open, EngineResetRequest& reset) : open_(open), reset_(reset) {}
+        bool take_reset_request() override { return reset_.take(); }
+        bool editor_open() const override { return open_.is_open(); }
+
+    private:
+        EditorOpenFlag& open_;
+        EngineResetRequest& reset_;
+    };
+
+    // Runs frames [from, to) of the block; false with `error` set on a failure.
+    bool run_frames(const clap_process_t& process, std::uint32_t from, std::uint32_t to, ProcessError& error);
+    // Takes the changed marks of the fields into the parameter samples and the changed-ids list.
+    void take_changed_params();
+
     // Applies one value or modulation event; true for those two kinds, known id or not.
     bool apply_param_event(const clap_event_header_t& header);
 
@@ -63,8 +84,10 @@ private:
     std::shared_ptr<EditorOpenFlag> editor_open_;
     std::shared_ptr<EngineResetRequest> engine_reset_;
     std::shared_ptr<const HostInfo> host_info_;
-    double sample_rate_;
-    std::uint32_t max_frames_;
+    product::EngineProcessor engine_;
+    std::optional<SpectrumSender> spectrum_sender_;
+    SharedFrameFlags frame_flags_;
+    product::ParamSamples samples_{};
     ParamIdList changed_ids_;
 };
 

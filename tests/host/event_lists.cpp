@@ -41,6 +41,7 @@ void InputEvents::add_param_mod(clap_id id, double amount, uint32_t time) {
 }
 
 OutputEvents::OutputEvents(std::size_t capacity) : capacity_(capacity) {
+    events.reserve(std::min<std::size_t>(capacity, 4096));
     list_.ctx = this;
     list_.try_push = [](const clap_output_events_t* l, const clap_event_header_t* e) {
         auto* self = static_cast<OutputEvents*>(l->ctx);
@@ -48,8 +49,9 @@ OutputEvents::OutputEvents(std::size_t capacity) : capacity_(capacity) {
             ++self->refused;
             return false;
         }
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(e);
-        self->events.emplace_back(bytes, bytes + e->size);
+        if (e->size > sizeof(StoredEvent)) return false;
+        StoredEvent& stored = self->events.emplace_back();
+        std::memcpy(stored.data(), e, e->size);
         return true;
     };
 }

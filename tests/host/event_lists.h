@@ -3,6 +3,9 @@
 
 #include <clap/all.h>
 
+#include <algorithm>
+#include <array>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -29,13 +32,15 @@ private:
     clap_input_events_t list_{};
 };
 
-// Accepts up to `capacity` events; beyond it try_push refuses.
+// Accepts up to `capacity` events; beyond it try_push refuses. A finite capacity is reserved up
+// front, so accepting events does not allocate (audio-thread tests rely on that).
 class OutputEvents {
 public:
     explicit OutputEvents(std::size_t capacity = std::numeric_limits<std::size_t>::max());
     const clap_output_events_t* clap() const { return &list_; }
     std::size_t refused = 0;
-    std::vector<std::vector<std::uint8_t>> events;
+    using StoredEvent = std::array<std::uint8_t, 128>;
+    std::vector<StoredEvent> events;
     const clap_event_header_t& header(std::size_t i) const {
         return *reinterpret_cast<const clap_event_header_t*>(events[i].data());
     }
@@ -43,6 +48,7 @@ public:
     Event as(std::size_t i) const {
         Event e{};
         std::memcpy(&e, events[i].data(), std::min(sizeof(Event), events[i].size()));
+        static_assert(sizeof(Event) <= sizeof(StoredEvent));
         return e;
     }
 

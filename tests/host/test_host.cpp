@@ -52,7 +52,11 @@ TestHost::TestHost(HostOptions options) : options_(options) {
     host_.version = options_.version;
     host_.request_restart = [](const clap_host_t* h) { self(h).calls.push_back("request_restart"); };
     host_.request_process = [](const clap_host_t* h) { self(h).calls.push_back("request_process"); };
-    host_.request_callback = [](const clap_host_t* h) { self(h).calls.push_back("request_callback"); };
+    host_.request_callback = [](const clap_host_t* h) {
+        TestHost& host = self(h);
+        host.callback_requests.fetch_add(1, std::memory_order_relaxed);
+        if (host.record_calls) host.calls.push_back("request_callback");
+    };
     if (options_.get_extension) {
         host_.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
             TestHost& host = self(h);

@@ -4,6 +4,7 @@
 
 #include <clap/all.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     // "params.rescan:<flags>", "latency.changed", "undo.begin_change", "undo.change_made:<name>",
     // "undo.cancel_change", "gui.request_resize:<w>x<h>", "get_extension:<id>".
     std::vector<std::string> calls;
+    // Off for audio-thread tests: recording a call allocates. Callback requests are counted always.
+    bool record_calls = true;
+    std::atomic<int> callback_requests{0};
     std::vector<LogRecord> logs;
     int count(const std::string& call) const;
     void clear() { calls.clear(); logs.clear(); }

@@ -25,10 +25,7 @@ std::string cannot_write(const std::string& path, const std::string& reason) {
 std::string temp_template_for(const std::string& target) {
     const std::filesystem::path path(target);
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string name = "."; // appended, not "literal" + string: GCC 12 warns falsely at -O3
-    name += path.filename().string();
-    name += ".partial-XXXXXX";
-    return (folder / name).string();
+    return (folder / ("." + path.filename().string() + ".partial-XXXXXX")).string();
 }
 
 // mkstemp creates the file readable by its owner only; a finished render gets the usual mode.

@@ -1,0 +1,108 @@
+#include "shell/spectrum/spectrum_stream.h"
+
+#include "framework/json/json_number.h"
+
+#include <span>
+
+namespace nivora::shell {
+
+SpectrumSender::SpectrumSender(std::shared_ptr<SpectrumStream> stream, const clap_host_t* host)
+    : stream_(std::move(stream)), host_(host) {}
+
+product::SpectrumFrame* SpectrumSender::take_free_frame() {
+    if (spare_count_ == 0) {
+        // Frames the main thread has finished with.
+        while (spare_count_ < spare_capacity) {
+            product::SpectrumFrame* frame = stream_->recycled_.try_pop();
+            if (frame == nullptr) break;
+            spare_[spare_count_++] = frame;
+        }
+    }
+    if (spare_count_ == 0) return nullptr;
+    return spare_[--spare_count_];
+}
+
+void SpectrumSender::send_frame(product::SpectrumFrame* frame) {
+    if (!stream_->filled_.try_push(frame)) {
+        return_frame(frame);
+        return;
+    }
+    if (host_ != nullptr && host_->request_callback != nullptr) host_->request_callback(host_);
+}
+
+void SpectrumSender::return_frame(product::SpectrumFrame* frame) {
+    // The pool is smaller than the spare array, so a returned frame always fits.
+    if (spare_count_ < spare_capacity) spare_[spare_count_++] = frame;
+}
+
+std::shared_ptr<SpectrumStream> SpectrumStream::create() {
+    std::shared_ptr<SpectrumStream> stream(new SpectrumStream());
+    for (std::size_t i = 0; i < pool_size; ++i) {
+        stream->frames_.push_back(std::make_unique<product::SpectrumFrame>());
+        stream->parked_spares_.push_back(stream->frames_.back().get());
+    }
+    return stream;
+}
+
+std::optional<SpectrumSender> SpectrumStream::take_sender(const clap_host_t* host, std::uint32_t band_count) {
+    if (sender_out_) return std::nullopt;
+    // Everything the audio side could use is sized now; frames still waiting for the editor keep
+    // their old size and are resized the next time the sender is taken.
+    while (product::SpectrumFrame* frame = recycled_.try_pop()) parked_spares_.push_back(frame);
+    SpectrumSender sender(shared_from_this(), host);
+    for (product::SpectrumFrame* frame : parked_spares_) {
+        if (!frame->sized_for(band_count)) frame->resize_for(band_count);
+        sender.spare_[sender.spare_count_++] = frame;
+    }
+    parked_spares_.clear();
+    sender_out_ = true;
+    return sender;
+}
+
+void SpectrumStream::give_back_sender(SpectrumSender sender) {
+    for (std::size_t i = 0; i < sender.spare_count_; ++i) parked_spares_.push_back(sender.spare_[i]);
+    sender.spare_count_ = 0;
+    sender_out_ = false;
+}
+
+std::string SpectrumStream::take_latest_json() {
+    std::lock_guard lock(consumer_mutex_);
+    product::SpectrumFrame* latest = nullptr;
+    while (product::SpectrumFrame* frame = filled_.try_pop()) {
+        if (latest != nullptr) (void)recycled_.try_push(latest);
+        latest = frame;
+    }
+    if (latest == nullptr) return "null";
+    std::string json = spectrum_frame_json(*latest);
+    (void)recycled_.try_push(latest);
+    return json;
+}
+
+std::string spectrum_frame_json(const product::SpectrumFrame& frame) {
+    std::string out;
+    out.reserve(frame.hz.size() * 5 * 12 + 100);
+    auto append_array = [&out](const char* key, const std::vector<float>& values) {
+        out += '"';
+        out += key;
+        out += "\":[";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i != 0) out += ',';
+            json::append_number(out, static_cast<double>(values[i]));
+        }
+        out += ']';
+    };
+    out += '{';
+    append_array("hz", frame.hz);
+    out += ',';
+    append_array("targetDb", frame.target);
+    out += ',';
+    append_array("sparkleLeftDb", frame.left);
+    out += ',';
+    append_array("sparkleRightDb", frame.right);
+    out += ',';
+    append_array("sparkleShimmerDb", frame.shimmer);
+    out += '}';
+    return out;
+}
+
+} // namespace nivora::shell

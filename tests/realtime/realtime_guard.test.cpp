@@ -1,0 +1,151 @@
+// Nothing on the audio thread may allocate or free: process and flush run here under a guard
+// that counts every malloc-family call of the calling thread.
+#include "tests/host/event_lists.h"
+#include "tests/host/test_host.h"
+#include "tests/realtime/allocation_guard.h"
+
+#include "shell/audio_thread/audio_processor.h"
+#include "shell/util/param_event_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace nivora;
+using namespace nivora::testing;
+
+namespace {
+
+template <class Body>
+std::pair<std::size_t, std::size_t> count_on_audio_thread(Body body) {
+    std::size_t allocations = 0, frees = 0;
+    std::thread audio([&] {
+        AllocationGuard guard;
+        body();
+        allocations = guard.allocations();
+        frees = guard.frees();
+    });
+    audio.join();
+    return {allocations, frees};
+}
+
+} // namespace
+
+TEST(AllocationGuard, SeesAllocationsOfTheArmedThreadOnly) {
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    auto [allocations, frees] = count_on_audio_thread([&] {
+        void* p = allocate(16);
+        std::free(p);
+        int* volatile boxed = new int(3);
+        delete boxed;
+    });
+    EXPECT_GE(allocations, 2u);
+    EXPECT_GE(frees, 2u);
+    void* unarmed = allocate(8); // another thread: not counted, and the guard is gone anyway
+    std::free(unarmed);
+}
+
+TEST(AllocationGuard, SeesAllocationsInsideTheLoadedPlugin) {
+    PluginLibrary library;
+    TestHost host;
+    auto* factory = library.factory();
+    auto* plugin = factory->create_plugin(factory, host.clap(), "audio.vesk.nivora");
+    ASSERT_TRUE(plugin->init(plugin));
+    auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    auto [allocations, frees] = count_on_audio_thread([&] {
+        clap_param_info_t info;
+        (void)params->get_info(plugin, 99, &info); // fails by throwing inside the plug-in
+    });
+    EXPECT_GT(allocations, 0u);
+    plugin->destroy(plugin);
+}
+
+TEST(RealtimeGuard, ProcessAndFlushThroughTheClapAbiNeverAllocate) {
+    PluginLibrary library;
+    TestHost host;
+    host.record_calls = false;
+    auto* factory = library.factory();
+    auto* plugin = factory->create_plugin(factory, host.clap(), "audio.vesk.nivora");
+    ASSERT_TRUE(plugin->init(plugin));
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 512));
+    auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+
+    StereoBuffers buffers(512);
+    for (auto& c : buffers.in) {
+        for (std::size_t i = 0; i < c.size(); ++i) c[i] = (i % 7 == 0) ? 0.5f : -0.1f;
+    }
+    // Event times stay inside the shortest block that carries them.
+    InputEvents events;
+    events.add_param_value(0, 0.7, 0);
+    events.add_param_mod(1, 0.2, 10);
+    events.add_param_value(6, 0.5, 100);
+    events.add_param_value(10, 0.5, 100); // unknown id
+    clap_event_transport_t transport{};
+    transport.header = {sizeof transport, 200, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+    transport.tempo = 97;
+    events.add(transport);
+    events.add_param_value(13294, -6, 300);
+    OutputEvents refusing(0);
+    InputEvents empty;
+
+    auto [allocations, frees] = count_on_audio_thread([&] {
+        ASSERT_TRUE(plugin->start_processing(plugin));
+        for (uint32_t frames : {512u, 1u, 0u, 64u, 256u, 512u, 512u}) {
+            clap_process_t p = buffers.process(frames, frames >= 300 ? events.clap() : empty.clap(), refusing.clap());
+            p.transport = &transport;
+            EXPECT_NE(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+        }
+        params->flush(plugin, events.clap(), refusing.clap());
+        plugin->reset(plugin);
+        clap_process_t p = buffers.process(512, empty.clap(), refusing.clap());
+        EXPECT_NE(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+        plugin->stop_processing(plugin);
+    });
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_GT(host.callback_requests.load(), 0);
+    plugin->destroy(plugin);
+}
+
+// The parts the C ABI cannot reach from a host without an editor: queued editor records, an
+// overflowing queue and spectrum frames for an open editor.
+TEST(RealtimeGuard, EditorRecordsAndSpectraNeverAllocateOnTheAudioThread) {
+    TestHost host;
+    host.record_calls = false;
+    auto fields = shell::FieldStore::create_pair();
+    auto queue = shell::make_param_event_queue();
+    for (int i = 0; i < 60; ++i) queue.producer.push_param_event(shell::ParamEvent::value_change(0, 0.01 * i));
+    auto stream = shell::SpectrumStream::create();
+    product::ParamSamples initial = product::default_param_samples();
+    auto engine = product::EngineProcessor::create(48000, 512, initial, 1234u);
+    ASSERT_TRUE(engine.ok());
+    auto sender = stream->take_sender(host.clap(), engine->band_count());
+    ASSERT_TRUE(sender.has_value());
+    auto editor_open = std::make_shared<shell::EditorOpenFlag>();
+    editor_open->set(true);
+    shell::AudioProcessor processor({host.clap(), std::move(fields.audio), std::move(queue.consumer),
+                                     std::make_shared<shell::TempoHolder>(), editor_open,
+                                     std::make_shared<shell::EngineResetRequest>(),
+                                     std::make_shared<const shell::HostInfo>(), std::move(*engine),
+                                     std::move(sender)});
+
+    StereoBuffers buffers(480);
+    for (auto& c : buffers.in) {
+        for (std::size_t i = 0; i < c.size(); ++i) c[i] = (i % 5 == 0) ? 0.4f : 0.0f;
+    }
+    InputEvents none;
+    OutputEvents half(30); // accepts some, refuses the rest
+    auto [allocations, frees] = count_on_audio_thread([&] {
+        for (int block = 0; block < 20; ++block) {
+            clap_process_t p = buffers.process(480, none.clap(), half.clap());
+            shell::ProcessError error;
+            EXPECT_NE(processor.process(p, error), CLAP_PROCESS_ERROR);
+        }
+        processor.flush(none.clap(), half.clap());
+    });
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_GT(half.refused, 0u);
+    EXPECT_NE(stream->take_latest_json(), "null"); // spectra did reach the main side
+}
