@@ -121,3 +121,18 @@ TEST_F(PluginTest, ExtensionTableAnswersWholeIdsOnly) {
     EXPECT_EQ(plugin->get_extension(plugin, nullptr), nullptr);
     EXPECT_TRUE(host->logs.empty());
 }
+
+TEST_F(PluginTest, FailedActivationReportsTheEngineErrorAndLeavesTheInstanceReadyToRetry) {
+    create_and_init();
+    host->clear();
+    EXPECT_FALSE(plugin->activate(plugin, 0.0, 1, 512));
+    EXPECT_FALSE(plugin->activate(plugin, 100.0, 1, 512)); // too low for a 5 ms hop
+    const std::string error = std::to_string(CLAP_LOG_ERROR) + ": ";
+    EXPECT_THAT(log_lines(), ElementsAre(error + "invalid Nivora config: sample_rate must be finite and positive",
+                                         error + "Nivora rejected the requested configuration"));
+    EXPECT_FALSE(plugin->start_processing(plugin)); // still inactive
+    host->clear();
+    EXPECT_TRUE(plugin->activate(plugin, 48000, 1, 512));
+    EXPECT_TRUE(plugin->start_processing(plugin));
+    EXPECT_TRUE(host->logs.empty());
+}
