@@ -32,12 +32,20 @@ private:
     static constexpr std::uint32_t kSize = 624;
     static constexpr std::uint32_t kShift = 397;
 
+    static std::uint32_t mix(std::uint32_t upper, std::uint32_t lower) {
+        const std::uint32_t y = (upper & 0x80000000u) | (lower & 0x7fffffffu);
+        return (y >> 1) ^ ((0u - (y & 1u)) & 0x9908b0dfu);
+    }
+
+    // state[i] = state[(i + 397) mod 624] ^ mix(state[i], state[i + 1]) for i in order, with the
+    // index ranges split so no modulo is needed.
     void twist() {
-        for (std::uint32_t i = 0; i < kSize; ++i) {
-            const std::uint32_t y =
-                (state_[i] & 0x80000000u) | (state_[(i + 1) % kSize] & 0x7fffffffu);
-            state_[i] = state_[(i + kShift) % kSize] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+        std::uint32_t i = 0;
+        for (; i < kSize - kShift; ++i) state_[i] = state_[i + kShift] ^ mix(state_[i], state_[i + 1]);
+        for (; i < kSize - 1; ++i) {
+            state_[i] = state_[i + kShift - kSize] ^ mix(state_[i], state_[i + 1]);
         }
+        state_[kSize - 1] = state_[kShift - 1] ^ mix(state_[kSize - 1], state_[0]);
         index_ = 0;
     }
 
