@@ -1,0 +1,202 @@
+// Our own C declarations of the few GLib, GTK 3, GDK, Xlib, libsoup, JavaScriptCore and
+// WebKitGTK 4.1 functions the editor uses, called through pointers resolved with dlopen/dlsym.
+// The plug-in must load on machines without these libraries (or their headers), so nothing here
+// links against them. The names and types copy the real ones; a test compiles this list against
+// the system headers and checks every signature and constant.
+#pragma once
+
+namespace nivora::platform::gtk {
+
+// Scalar types, as glibconfig.h and Xlib define them on x86-64 Linux.
+using gchar = char;
+using gint = int;
+using guint = unsigned int;
+using gboolean = gint;
+using gulong = unsigned long;
+using gsize = unsigned long;
+using gssize = signed long;
+using gint64 = signed long;
+using guint32 = unsigned int;
+using gpointer = void*;
+using gconstpointer = const void*;
+using GType = gsize;
+using Window = unsigned long;
+using Time = unsigned long;
+
+// Opaque objects: only ever handled by pointer.
+struct GMainContext;
+struct GBytes;
+struct GObject;
+struct GClosure;
+struct GInputStream;
+struct GCancellable;
+struct GAsyncResult;
+struct GdkDisplay;
+struct GdkWindow;
+union GdkEvent;
+struct GtkWidget;
+struct GtkWindow;
+struct GtkContainer;
+struct _XDisplay;
+using Display = _XDisplay;
+struct SoupMessageHeaders;
+struct JSCValue;
+struct WebKitWebContext;
+struct WebKitWebsiteDataManager;
+struct WebKitSecurityManager;
+struct WebKitSettings;
+struct WebKitUserContentManager;
+struct WebKitUserScript;
+struct WebKitJavascriptResult;
+struct WebKitWebView;
+struct WebKitPolicyDecision;
+struct WebKitNavigationPolicyDecision;
+struct WebKitNavigationAction;
+struct WebKitURIRequest;
+struct WebKitURISchemeRequest;
+struct WebKitURISchemeResponse;
+
+using GCallback = void (*)();
+using GClosureNotify = void (*)(gpointer data, GClosure* closure);
+using GDestroyNotify = void (*)(gpointer data);
+using GAsyncReadyCallback = void (*)(GObject* source_object, GAsyncResult* result,
+                                     gpointer user_data);
+using WebKitURISchemeRequestCallback = void (*)(WebKitURISchemeRequest* request,
+                                                gpointer user_data);
+
+// Enumerations: C enums are int-sized; only the values we pass or compare are named.
+enum GConnectFlags : int { G_CONNECT_DEFAULT = 0, G_CONNECT_AFTER = 1 };
+enum GtkWindowType : int { GTK_WINDOW_TOPLEVEL = 0, GTK_WINDOW_POPUP = 1 };
+enum SoupMessageHeadersType : int { SOUP_MESSAGE_HEADERS_RESPONSE = 1 };
+enum WebKitCacheModel : int { WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER = 0 };
+enum WebKitHardwareAccelerationPolicy : int { WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER = 2 };
+enum WebKitUserContentInjectedFrames : int { WEBKIT_USER_CONTENT_INJECT_TOP_FRAME = 1 };
+enum WebKitUserScriptInjectionTime : int { WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START = 0 };
+enum WebKitPolicyDecisionType : int {
+    WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION = 0,
+    WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION = 1,
+};
+
+// Xlib's RevertToParent and CurrentTime (macros there, so named apart here).
+inline constexpr int x_revert_to_parent = 2;
+inline constexpr Time x_current_time = 0;
+
+// The shared objects, in the order they are opened (each after what it depends on).
+enum class GtkLibraryFile { glib, gobject, gio, x11, gdk, gtk, soup, jsc, webkit };
+
+// X(library, return type, name, parameter list): every function the editor calls.
+#define NIVORA_GTK_FUNCTIONS(X)                                                                   \
+    X(glib, gint, g_main_depth, (void))                                                          \
+    X(glib, gboolean, g_main_context_iteration, (GMainContext * context, gboolean may_block))    \
+    X(glib, void, g_free, (gpointer mem))                                                        \
+    X(glib, GBytes*, g_bytes_new, (gconstpointer data, gsize size))                              \
+    X(glib, void, g_bytes_unref, (GBytes * bytes))                                               \
+    X(gobject, gpointer, g_object_new, (GType object_type, const gchar* first_property_name, ...)) \
+    X(gobject, void, g_object_unref, (gpointer object))                                          \
+    X(gobject, gulong, g_signal_connect_data,                                                    \
+      (gpointer instance, const gchar* detailed_signal, GCallback c_handler, gpointer data,      \
+       GClosureNotify destroy_data, GConnectFlags connect_flags))                                \
+    X(gobject, void, g_signal_handler_disconnect, (gpointer instance, gulong handler_id))        \
+    X(gio, GInputStream*, g_memory_input_stream_new_from_bytes, (GBytes * bytes))                \
+    X(x11, int, XReparentWindow,                                                                 \
+      (Display * display, Window w, Window parent, int x, int y))                               \
+    X(x11, int, XSetInputFocus, (Display * display, Window focus, int revert_to, Time time))     \
+    X(x11, int, XFlush, (Display * display))                                                     \
+    X(gdk, void, gdk_set_allowed_backends, (const gchar* backends))                              \
+    X(gdk, GdkDisplay*, gdk_display_get_default, (void))                                         \
+    X(gdk, guint32, gdk_event_get_time, (const GdkEvent* event))                                 \
+    X(gdk, Window, gdk_x11_window_get_xid, (GdkWindow * window))                                 \
+    X(gdk, Display*, gdk_x11_display_get_xdisplay, (GdkDisplay * display))                       \
+    X(gdk, void, gdk_x11_display_error_trap_push, (GdkDisplay * display))                        \
+    X(gdk, void, gdk_x11_display_error_trap_pop_ignored, (GdkDisplay * display))                 \
+    X(gdk, gint, gdk_x11_display_error_trap_pop, (GdkDisplay * display))                         \
+    X(gtk, void, gtk_disable_setlocale, (void))                                                  \
+    X(gtk, gboolean, gtk_init_check, (int* argc, char*** argv))                                  \
+    X(gtk, GtkWidget*, gtk_window_new, (GtkWindowType type))                                     \
+    X(gtk, void, gtk_window_move, (GtkWindow * window, gint x, gint y))                          \
+    X(gtk, void, gtk_window_resize, (GtkWindow * window, gint width, gint height))              \
+    X(gtk, void, gtk_container_add, (GtkContainer * container, GtkWidget * widget))             \
+    X(gtk, void, gtk_widget_set_size_request, (GtkWidget * widget, gint width, gint height))    \
+    X(gtk, void, gtk_widget_realize, (GtkWidget * widget))                                       \
+    X(gtk, void, gtk_widget_show_all, (GtkWidget * widget))                                      \
+    X(gtk, void, gtk_widget_show, (GtkWidget * widget))                                          \
+    X(gtk, void, gtk_widget_hide, (GtkWidget * widget))                                          \
+    X(gtk, void, gtk_widget_destroy, (GtkWidget * widget))                                       \
+    X(gtk, void, gtk_widget_grab_focus, (GtkWidget * widget))                                    \
+    X(gtk, GdkWindow*, gtk_widget_get_window, (GtkWidget * widget))                              \
+    X(gtk, GdkDisplay*, gtk_widget_get_display, (GtkWidget * widget))                            \
+    X(gtk, gint, gtk_widget_get_scale_factor, (GtkWidget * widget))                              \
+    X(soup, SoupMessageHeaders*, soup_message_headers_new, (SoupMessageHeadersType type))       \
+    X(soup, void, soup_message_headers_append,                                                   \
+      (SoupMessageHeaders * hdrs, const char* name, const char* value))                         \
+    X(jsc, char*, jsc_value_to_string, (JSCValue * value))                                       \
+    X(webkit, GType, webkit_web_view_get_type, (void))                                           \
+    X(webkit, WebKitWebsiteDataManager*, webkit_website_data_manager_new,                        \
+      (const gchar* first_option_name, ...))                                                     \
+    X(webkit, WebKitWebContext*, webkit_web_context_new_with_website_data_manager,               \
+      (WebKitWebsiteDataManager * manager))                                                      \
+    X(webkit, void, webkit_web_context_set_cache_model,                                          \
+      (WebKitWebContext * context, WebKitCacheModel cache_model))                                \
+    X(webkit, void, webkit_web_context_register_uri_scheme,                                      \
+      (WebKitWebContext * context, const gchar* scheme, WebKitURISchemeRequestCallback callback, \
+       gpointer user_data, GDestroyNotify user_data_destroy_func))                               \
+    X(webkit, WebKitSecurityManager*, webkit_web_context_get_security_manager,                   \
+      (WebKitWebContext * context))                                                              \
+    X(webkit, void, webkit_security_manager_register_uri_scheme_as_secure,                       \
+      (WebKitSecurityManager * security_manager, const gchar* scheme))                          \
+    X(webkit, void, webkit_security_manager_register_uri_scheme_as_cors_enabled,                 \
+      (WebKitSecurityManager * security_manager, const gchar* scheme))                          \
+    X(webkit, WebKitSettings*, webkit_settings_new, (void))                                      \
+    X(webkit, void, webkit_settings_set_hardware_acceleration_policy,                            \
+      (WebKitSettings * settings, WebKitHardwareAccelerationPolicy policy))                     \
+    X(webkit, WebKitUserContentManager*, webkit_user_content_manager_new, (void))                \
+    X(webkit, gboolean, webkit_user_content_manager_register_script_message_handler,             \
+      (WebKitUserContentManager * manager, const gchar* name))                                  \
+    X(webkit, void, webkit_user_content_manager_unregister_script_message_handler,               \
+      (WebKitUserContentManager * manager, const gchar* name))                                  \
+    X(webkit, void, webkit_user_content_manager_add_script,                                      \
+      (WebKitUserContentManager * manager, WebKitUserScript * script))                          \
+    X(webkit, WebKitUserScript*, webkit_user_script_new,                                         \
+      (const gchar* source, WebKitUserContentInjectedFrames injected_frames,                     \
+       WebKitUserScriptInjectionTime injection_time, const gchar* const* allow_list,             \
+       const gchar* const* block_list))                                                          \
+    X(webkit, void, webkit_user_script_unref, (WebKitUserScript * user_script))                  \
+    X(webkit, JSCValue*, webkit_javascript_result_get_js_value,                                  \
+      (WebKitJavascriptResult * js_result))                                                      \
+    X(webkit, void, webkit_web_view_load_html,                                                   \
+      (WebKitWebView * web_view, const gchar* content, const gchar* base_uri))                  \
+    X(webkit, void, webkit_web_view_evaluate_javascript,                                         \
+      (WebKitWebView * web_view, const char* script, gssize length, const char* world_name,      \
+       const char* source_uri, GCancellable* cancellable, GAsyncReadyCallback callback,          \
+       gpointer user_data))                                                                      \
+    X(webkit, void, webkit_policy_decision_use, (WebKitPolicyDecision * decision))               \
+    X(webkit, void, webkit_policy_decision_ignore, (WebKitPolicyDecision * decision))            \
+    X(webkit, WebKitNavigationAction*, webkit_navigation_policy_decision_get_navigation_action,  \
+      (WebKitNavigationPolicyDecision * decision))                                               \
+    X(webkit, WebKitURIRequest*, webkit_navigation_action_get_request,                           \
+      (WebKitNavigationAction * navigation))                                                     \
+    X(webkit, const gchar*, webkit_uri_request_get_uri, (WebKitURIRequest * request))            \
+    X(webkit, const gchar*, webkit_uri_scheme_request_get_uri, (WebKitURISchemeRequest * request)) \
+    X(webkit, const gchar*, webkit_uri_scheme_request_get_http_method,                           \
+      (WebKitURISchemeRequest * request))                                                        \
+    X(webkit, WebKitWebView*, webkit_uri_scheme_request_get_web_view,                            \
+      (WebKitURISchemeRequest * request))                                                        \
+    X(webkit, void, webkit_uri_scheme_request_finish_with_response,                              \
+      (WebKitURISchemeRequest * request, WebKitURISchemeResponse * response))                    \
+    X(webkit, WebKitURISchemeResponse*, webkit_uri_scheme_response_new,                          \
+      (GInputStream * input_stream, gint64 stream_length))                                       \
+    X(webkit, void, webkit_uri_scheme_response_set_status,                                       \
+      (WebKitURISchemeResponse * response, guint status_code, const gchar* reason_phrase))       \
+    X(webkit, void, webkit_uri_scheme_response_set_content_type,                                 \
+      (WebKitURISchemeResponse * response, const gchar* content_type))                           \
+    X(webkit, void, webkit_uri_scheme_response_set_http_headers,                                 \
+      (WebKitURISchemeResponse * response, SoupMessageHeaders * headers))
+
+// The resolved entry points; filled once by GtkLibrary, then read-only.
+struct GtkApi {
+#define NIVORA_GTK_POINTER(library, result, name, parameters) result(*name) parameters = nullptr;
+    NIVORA_GTK_FUNCTIONS(NIVORA_GTK_POINTER)
+#undef NIVORA_GTK_POINTER
+};
+
+} // namespace nivora::platform::gtk

@@ -1,0 +1,89 @@
+#include "platform/linux/gtk_library.h"
+
+#include "framework/log/logger.h"
+
+#include <dlfcn.h>
+
+#include <array>
+
+namespace nivora::platform {
+
+namespace {
+
+constexpr std::string_view log_target = "vesk_plugin::platform::linux";
+
+constexpr std::array all_files = {
+    gtk::GtkLibraryFile::glib, gtk::GtkLibraryFile::gobject, gtk::GtkLibraryFile::gio,
+    gtk::GtkLibraryFile::x11,  gtk::GtkLibraryFile::gdk,     gtk::GtkLibraryFile::gtk,
+    gtk::GtkLibraryFile::soup, gtk::GtkLibraryFile::jsc,     gtk::GtkLibraryFile::webkit,
+};
+
+std::string last_dl_error() {
+    const char* text = dlerror();
+    return text != nullptr ? text : "unknown error";
+}
+
+} // namespace
+
+std::string gtk_library_soname(gtk::GtkLibraryFile file) {
+    switch (file) {
+    case gtk::GtkLibraryFile::glib: return "libglib-2.0.so.0";
+    case gtk::GtkLibraryFile::gobject: return "libgobject-2.0.so.0";
+    case gtk::GtkLibraryFile::gio: return "libgio-2.0.so.0";
+    case gtk::GtkLibraryFile::x11: return "libX11.so.6";
+    case gtk::GtkLibraryFile::gdk: return "libgdk-3.so.0";
+    case gtk::GtkLibraryFile::gtk: return "libgtk-3.so.0";
+    case gtk::GtkLibraryFile::soup: return "libsoup-3.0.so.0";
+    case gtk::GtkLibraryFile::jsc: return "libjavascriptcoregtk-4.1.so.0";
+    case gtk::GtkLibraryFile::webkit: return "libwebkit2gtk-4.1.so.0";
+    }
+    return {};
+}
+
+Result<gtk::GtkApi> open_gtk_api(const std::function<std::string(gtk::GtkLibraryFile)>& soname) {
+    std::array<void*, all_files.size()> handles{};
+    std::array<std::string, all_files.size()> names;
+    for (std::size_t i = 0; i < all_files.size(); ++i) {
+        names[i] = soname(all_files[i]);
+        // Never closed: GTK and WebKit register types and threads that outlive any unload.
+        handles[i] = dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (handles[i] == nullptr) {
+            return Result<gtk::GtkApi>::failure("Could not load " + names[i] + ": " +
+                                                last_dl_error());
+        }
+    }
+
+    gtk::GtkApi api;
+    std::string missing;
+    auto resolve = [&](gtk::GtkLibraryFile file, const char* name, auto& pointer) {
+        if (!missing.empty()) return;
+        const auto index = static_cast<std::size_t>(file);
+        dlerror();
+        void* symbol = dlsym(handles[index], name);
+        if (symbol == nullptr) {
+            missing = std::string("Missing function ") + name + " in " + names[index];
+            return;
+        }
+        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(symbol);
+    };
+#define NIVORA_GTK_RESOLVE(library, result, name, parameters)                                     \
+    resolve(gtk::GtkLibraryFile::library, #name, api.name);
+    NIVORA_GTK_FUNCTIONS(NIVORA_GTK_RESOLVE)
+#undef NIVORA_GTK_RESOLVE
+    if (!missing.empty()) return Result<gtk::GtkApi>::failure(missing);
+    return api;
+}
+
+Result<const gtk::GtkApi*> shared_gtk_api() {
+    static const Result<gtk::GtkApi> opened = [] {
+        auto result = open_gtk_api();
+        if (!result) {
+            log::write(log::Level::Info, log_target, "editor libraries unavailable: " + result.error());
+        }
+        return result;
+    }();
+    if (!opened) return Result<const gtk::GtkApi*>::failure(opened.error());
+    return &opened.value();
+}
+
+} // namespace nivora::platform

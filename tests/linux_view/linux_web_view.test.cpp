@@ -1,0 +1,347 @@
+// The WebKitGTK web view in a real X11 window, on a private Xvfb server. Skipped (with the
+// reason) where Xvfb or the GTK/WebKit libraries are missing.
+#include "platform/linux/linux_web_view_backend.h"
+#include "tests/linux_view/process_probe.h"
+#include "tests/linux_view/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace nivora::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the document and WebKit did, as the view's callbacks saw it.
+struct PageLog {
+    std::vector<std::string> messages;
+    std::vector<CustomProtocolRequest> requests;
+    std::vector<std::string> navigations;
+};
+
+class LinuxWebViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Keep GTK away from the session's D-Bus services: a test must not start daemons that
+        // outlive it, nor depend on them.
+        setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("GIO_USE_VFS", "local", 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        server_ = new test::XvfbServer;
+        if (!server_->start(skip_reason_)) return;
+        if (!LinuxWebViewBackend().available()) {
+            skip_reason_ = "GTK or WebKitGTK 4.1 is not available";
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+        host_display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(host_display_, nullptr);
+        host_window_ = XCreateSimpleWindow(host_display_, DefaultRootWindow(host_display_), 0, 0,
+                                           640, 480, 0, 0, 0);
+        XMapWindow(host_display_, host_window_);
+        XSync(host_display_, False);
+        data_folder_ = std::filesystem::temp_directory_path() /
+                       ("nivora-linux-view-" + std::to_string(getpid()));
+    }
+
+    void TearDown() override {
+        if (host_display_ != nullptr) {
+            XDestroyWindow(host_display_, host_window_);
+            XCloseDisplay(host_display_);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(data_folder_, ignored);
+    }
+
+    WebViewConfig config(const std::string& html, std::vector<std::string> init_scripts = {}) {
+        WebViewConfig made;
+        made.parent_window = host_window_;
+        made.bounds = {0, 0, 400, 300};
+        made.html = html;
+        made.init_scripts = std::move(init_scripts);
+        made.custom_protocol = "spectrum";
+        made.data_folder = data_folder_;
+        made.on_message = [this](std::string text) { page_.messages.push_back(std::move(text)); };
+        made.on_navigation = [this](const std::string& uri) {
+            page_.navigations.push_back(uri);
+            return false;
+        };
+        made.on_custom_protocol = [this](const CustomProtocolRequest& request) {
+            page_.requests.push_back(request);
+            if (request.uri.ends_with("/fetch")) {
+                return CustomProtocolResponse{
+                    200, {{"content-type", "text/plain"}, {"x-frame", "7"}}, "frame-body"};
+            }
+            return CustomProtocolResponse{404, {{"content-type", "text/plain"}}, "no such route"};
+        };
+        return made;
+    }
+
+    // Pumps GTK, as the host's timer would, until `done` or the deadline.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            backend_.pump();
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+    // The first message starting with `prefix`, waiting for it; "" when none came.
+    std::string message_with(const std::string& prefix, std::chrono::milliseconds limit = 10s) {
+        std::string found;
+        pump_until(
+            [&] {
+                for (const auto& message : page_.messages) {
+                    if (message.starts_with(prefix)) {
+                        found = message;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            limit);
+        return found;
+    }
+
+    struct Geometry {
+        Window parent = 0;
+        int x = -1, y = -1;
+        unsigned width = 0, height = 0;
+        bool viewable = false;
+    };
+    Geometry geometry_of(std::uintptr_t window) {
+        Geometry seen;
+        Window root = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(host_display_, window, &root, &seen.parent, &children, &count) != 0 &&
+            children != nullptr) {
+            XFree(children);
+        }
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(host_display_, window, &attributes) != 0) {
+            seen.x = attributes.x;
+            seen.y = attributes.y;
+            seen.width = static_cast<unsigned>(attributes.width);
+            seen.height = static_cast<unsigned>(attributes.height);
+            seen.viewable = attributes.map_state == IsViewable;
+        }
+        return seen;
+    }
+
+    unsigned child_windows_of_host() {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(host_display_, host_window_, &root, &parent, &children, &count);
+        if (children != nullptr) XFree(children);
+        return count;
+    }
+
+    static test::XvfbServer* server_;
+    static std::string skip_reason_;
+    LinuxWebViewBackend backend_;
+    Display* host_display_ = nullptr;
+    Window host_window_ = 0;
+    std::filesystem::path data_folder_;
+    PageLog page_;
+};
+
+test::XvfbServer* LinuxWebViewTest::server_ = nullptr;
+std::string LinuxWebViewTest::skip_reason_;
+
+constexpr const char* document = R"(<!doctype html><html><body><script>
+window.order.push('document');
+ipc.postMessage('order:' + window.order.join(','));
+fetch(ProtocolUrl, { method: 'POST', body: 'x' })
+  .then(r => r.text().then(t => ipc.postMessage('fetched:' + r.status + ':' + r.headers.get('x-frame') + ':' + t)))
+  .catch(e => ipc.postMessage('fetched:failed:' + e));
+fetch(ProtocolUrl.replace('/fetch', '/missing'))
+  .then(r => r.text().then(t => ipc.postMessage('missing:' + r.status + ':' + t)))
+  .catch(e => ipc.postMessage('missing:failed:' + e));
+</script></body></html>)";
+
+TEST_F(LinuxWebViewTest, RunsTheDocumentWithItsScriptsChannelProtocolAndNavigationPolicy) {
+    const std::string url = backend_.custom_protocol_url("spectrum");
+    EXPECT_EQ(url, "spectrum://localhost/fetch");
+    auto created = backend_.create(config(document, {"window.order = ['first'];",
+                                                     "window.order.push('second');",
+                                                     "const ProtocolUrl = '" + url + "';"}));
+    ASSERT_TRUE(created) << created.error();
+    std::unique_ptr<WebView> view = std::move(created.value());
+
+    // Init scripts run at document start, in order, before the document's own script.
+    EXPECT_EQ(message_with("order:"), "order:first,second,document");
+
+    // The document reaches the protocol same-origin; status, headers and body come through,
+    // and a status other than 200 is still an answer.
+    EXPECT_EQ(message_with("fetched:"), "fetched:200:7:frame-body");
+    EXPECT_EQ(message_with("missing:"), "missing:404:no such route");
+    ASSERT_GE(page_.requests.size(), 2u);
+    const auto post = std::find_if(page_.requests.begin(), page_.requests.end(),
+                                   [](const auto& r) { return r.uri.ends_with("/fetch"); });
+    ASSERT_NE(post, page_.requests.end());
+    EXPECT_EQ(post->method, "POST");
+    EXPECT_EQ(post->uri, "spectrum://localhost/fetch");
+
+    // Scripts evaluated from outside reach the document.
+    view->evaluate_script("ipc.postMessage('evaluated:' + (40 + 2))");
+    EXPECT_EQ(message_with("evaluated:"), "evaluated:42");
+
+    // Loading the document itself is not a navigation to ask about; a link is, and refusing it
+    // keeps the document where it is.
+    EXPECT_TRUE(page_.navigations.empty());
+    view->evaluate_script("location.href = 'http://example.invalid/page'");
+    ASSERT_TRUE(pump_until([&] { return !page_.navigations.empty(); }));
+    EXPECT_EQ(page_.navigations.front(), "http://example.invalid/page");
+    view->evaluate_script("setTimeout(() => ipc.postMessage('still:' + location.href + ':' + "
+                          "window.order.length), 200)");
+    EXPECT_EQ(message_with("still:"), "still:spectrum://localhost/:3");
+}
+
+TEST_F(LinuxWebViewTest, LivesInTheHostWindowFollowsBoundsAndVisibilityAndLeavesOnDestroy) {
+    auto created = backend_.create(config("<!doctype html><body>sized</body>"));
+    ASSERT_TRUE(created) << created.error();
+    std::unique_ptr<WebView> view = std::move(created.value());
+    const std::uintptr_t window = view->native_window();
+    ASSERT_NE(window, 0u);
+
+    Geometry seen;
+    ASSERT_TRUE(pump_until([&] {
+        seen = geometry_of(window);
+        return seen.viewable && seen.width == 400 && seen.height == 300;
+    })) << seen.width << "x" << seen.height;
+    EXPECT_EQ(seen.parent, host_window_);
+    EXPECT_EQ(seen.x, 0);
+    EXPECT_EQ(seen.y, 0);
+
+    view->set_bounds({12, 34, 320, 200});
+    EXPECT_TRUE(pump_until([&] {
+        seen = geometry_of(window);
+        return seen.x == 12 && seen.y == 34 && seen.width == 320 && seen.height == 200;
+    })) << seen.x << "," << seen.y << " " << seen.width << "x" << seen.height;
+    EXPECT_EQ(seen.parent, host_window_);
+    // The page lays out at the new size.
+    EXPECT_TRUE(pump_until([&] {
+        page_.messages.clear();
+        view->evaluate_script("ipc.postMessage('size:' + innerWidth + 'x' + innerHeight)");
+        return message_with("size:", 1s) == "size:320x200";
+    }));
+
+    view->set_visible(false);
+    EXPECT_TRUE(pump_until([&] { return !geometry_of(window).viewable; }));
+    view->set_visible(true);
+    EXPECT_TRUE(pump_until([&] { return geometry_of(window).viewable; }));
+
+    view.reset();
+    EXPECT_TRUE(pump_until([&] { return child_windows_of_host() == 0; }));
+}
+
+TEST_F(LinuxWebViewTest, TakesKeyboardFocusWhenClicked) {
+    auto created = backend_.create(
+        config("<!doctype html><body style='margin:0;height:100vh' "
+               "onmousedown=\"ipc.postMessage('clicked')\"></body>"));
+    ASSERT_TRUE(created) << created.error();
+    std::unique_ptr<WebView> view = std::move(created.value());
+    ASSERT_TRUE(pump_until([&] { return geometry_of(view->native_window()).viewable; }));
+    // Give the document a moment to lay out before the click lands.
+    pump_until([] { return false; }, 300ms);
+
+    // xdotool clicks like a user: a real button press through the X server.
+    pid_t pid = 0;
+    std::vector<char*> argv = {const_cast<char*>("xdotool"), const_cast<char*>("mousemove"),
+                               const_cast<char*>("--sync"),  const_cast<char*>("100"),
+                               const_cast<char*>("100"),     const_cast<char*>("click"),
+                               const_cast<char*>("1"),       nullptr};
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(message_with("clicked"), "clicked");
+    Window focus = 0;
+    int revert = 0;
+    EXPECT_TRUE(pump_until([&] {
+        XGetInputFocus(host_display_, &focus, &revert);
+        return focus == view->native_window();
+    }));
+    view->evaluate_script("ipc.postMessage('focus:' + document.hasFocus())");
+    EXPECT_EQ(message_with("focus:"), "focus:true");
+}
+
+TEST_F(LinuxWebViewTest, TenOpenCloseCyclesLeaveNoDescriptorsThreadsOrProcessesBehind) {
+    auto web_processes = [] {
+        std::size_t count = 0;
+        for (const auto& child : test::descendant_processes()) {
+            if (child.name.find("WebKit") != std::string::npos) ++count;
+        }
+        return count;
+    };
+    auto cycle = [&] {
+        page_.messages.clear();
+        auto created = backend_.create(config("<script>ipc.postMessage('ready')</script>"));
+        ASSERT_TRUE(created) << created.error();
+        EXPECT_EQ(message_with("ready"), "ready");
+        created.value().reset();
+    };
+    // A destroyed view's web process exits shortly after; only WebKit's network process, one
+    // per process, stays.
+    auto settle = [&] {
+        const bool settled = pump_until([&] { return web_processes() <= 1; }, 10s);
+        pump_until([] { return false; }, 300ms);
+        return settled;
+    };
+
+    // The first cycle starts what lives as long as the process (GLib's threads, the network
+    // process); only growth after it would be a leak.
+    cycle();
+    ASSERT_TRUE(settle());
+    const std::size_t base_all = test::open_descriptor_count();
+    const std::size_t base_per_view = test::per_view_descriptor_count();
+    const std::size_t base_threads = test::thread_count();
+
+    for (int i = 0; i < 10; ++i) cycle();
+    EXPECT_TRUE(settle()) << web_processes() << " WebKit processes left";
+
+    // Bounds: what a view holds comes back exactly (one of slack for a process still being
+    // reaped). Overall, a dozen descriptors and six threads of slack for what WebKit and GLib
+    // start once and lazily (memory monitors, worker pools); a leak per cycle would show as ten.
+    EXPECT_LE(test::per_view_descriptor_count(), base_per_view + 1);
+    EXPECT_LE(test::open_descriptor_count(), base_all + 12);
+    EXPECT_LE(test::thread_count(), base_threads + 6);
+    std::cout << "after one cycle: " << base_all << " descriptors (" << base_per_view
+              << " per view kinds), " << base_threads << " threads; after eleven: "
+              << test::open_descriptor_count() << " (" << test::per_view_descriptor_count()
+              << "), " << test::thread_count() << "\n";
+}
+
+} // namespace
+} // namespace nivora::platform
