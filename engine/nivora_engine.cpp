@@ -22,9 +22,30 @@ std::uint32_t seed_from_os() {
     }
 }
 
-double dry_gain(double mix) { return std::min(1.0, 2.0 - 2.0 * mix); }
-
 float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// The engine's dry/wet law along the mix ramp: dry = min(1, 2 - 2 mix), wet = mix^2, each
+// interpolated linearly between the previous and the current mix, in 64 bits.
+struct MixRamp {
+    explicit MixRamp(const ParamSmoother& smoother) {
+        const double from = smoother.previous(ParamSmoother::Mix);
+        const double to = smoother.current(ParamSmoother::Mix);
+        dry_from = dry_gain(from);
+        dry_change = dry_gain(to) - dry_from;
+        wet_from = from * from;
+        wet_change = to * to - wet_from;
+    }
+
+    // One output sample from the (finite) input x and the frame transform's output y.
+    float apply(double position, float x, float y) const {
+        const float dry = static_cast<float>((dry_from + dry_change * position) * x);
+        return static_cast<float>(dry + (wet_from + wet_change * position) * y);
+    }
+
+    static double dry_gain(double mix) { return std::min(1.0, 2.0 - 2.0 * mix); }
+
+    double dry_from, dry_change, wet_from, wet_change;
+};
 
 } // namespace
 
@@ -118,10 +139,27 @@ bool NivoraEngine::process(std::span<const float> in_left, std::span<const float
 
 bool NivoraEngine::process_sample(float in_left, float in_right, float& out_left,
                                   float& out_right) {
+    // process() for n = 1, written out: the plug-in calls this once per sample frame.
     if (!configured_) return false;
-    const float* const in[kChannels] = {&in_left, &in_right};
-    float* const out[kChannels] = {&out_left, &out_right};
-    process_block(in, out, 1);
+    const DenormalGuard denormal_guard;
+    const bool wanted_at_start = spectrum_wanted_.load(std::memory_order_acquire);
+    const double position = smoother_.begin_block(1).at(0);
+    const MixRamp mix(smoother_);
+    const float left = finite_or_zero(in_left);
+    const float right = finite_or_zero(in_right);
+    transform_.write_input(0, &left, 1);
+    transform_.write_input(1, &right, 1);
+    transform_.advance_input(1);
+    float wet_left = 0.0f;
+    float wet_right = 0.0f;
+    transform_.read_output(0, &wet_left, 1);
+    transform_.read_output(1, &wet_right, 1);
+    transform_.advance_output(1);
+    out_left = mix.apply(position, left, wet_left);
+    out_right = mix.apply(position, right, wet_right);
+    const bool hopped = ++samples_since_hop_ == transform_.hop();
+    if (hopped) run_hop();
+    finish_call(hopped, wanted_at_start);
     return true;
 }
 
@@ -129,14 +167,8 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
                                  std::uint32_t n) {
     const DenormalGuard denormal_guard;
     const bool wanted_at_start = spectrum_wanted_.load(std::memory_order_acquire);
-
     const ParamSmoother::Ramp ramp = smoother_.begin_block(n);
-    const double mix_from = smoother_.previous(ParamSmoother::Mix);
-    const double mix_to = smoother_.current(ParamSmoother::Mix);
-    const double dry_from = dry_gain(mix_from);
-    const double dry_change = dry_gain(mix_to) - dry_from;
-    const double wet_from = mix_from * mix_from;
-    const double wet_change = mix_to * mix_to - wet_from;
+    const MixRamp mix(smoother_);
 
     const std::uint32_t hop = transform_.hop();
     bool hopped = false;
@@ -151,11 +183,7 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
             const float* x = in[c] + start;
             float* y = out[c] + start;
             for (std::uint32_t i = 0; i < m; ++i) {
-                const double position = ramp.at(start + i);
-                const float dry =
-                    static_cast<float>((dry_from + dry_change * position) * finite_or_zero(x[i]));
-                const double wet = (wet_from + wet_change * position) * wet_[i];
-                y[i] = static_cast<float>(dry + wet);
+                y[i] = mix.apply(ramp.at(start + i), finite_or_zero(x[i]), wet_[i]);
             }
         }
         transform_.advance_output(m);
@@ -165,11 +193,13 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
         }
         start += m;
     }
+    finish_call(hopped, wanted_at_start);
+}
 
-    if (hopped && wanted_at_start) {
-        spectra_.compute(bank_, tracker_, sparkles_, hop);
-    }
-    if (hopped && spectrum_wanted_.exchange(false, std::memory_order_acq_rel)) {
+void NivoraEngine::finish_call(bool hopped, bool wanted_at_start) {
+    if (!hopped) return;
+    if (wanted_at_start) spectra_.compute(bank_, tracker_, sparkles_, transform_.hop());
+    if (spectrum_wanted_.exchange(false, std::memory_order_acq_rel)) {
         spectrum_ready_.exchange(true, std::memory_order_acq_rel);
     }
 }

@@ -108,6 +108,8 @@ private:
     void process_block(const float* const in[kChannels], float* const out[kChannels],
                        std::uint32_t n);
     void run_hop();
+    // After a call's samples: editor spectra when a hop happened while they were wanted.
+    void finish_call(bool hopped, bool wanted_at_start);
     bool take(EditorSpectra::Curve curve, std::span<float> out) const;
 
     double sample_rate_ = 48000.0;

@@ -1,4 +1,5 @@
 #include "engine/nivora_engine.h"
+#include "tests/engine/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST(NivoraEngine, MixZeroCopiesTheInputExactly) {
     EXPECT_EQ(out.right, in.right);
 }
 
-TEST(NivoraEngine, OutputDoesNotDependOnTheBlockSplit) {
+TEST(NivoraEngine, OutputDoesNotDependOnTheBlockSplitOrFrameByFrameUse) {
     const Stereo in = concat(noise(20000, 4), Stereo(10000));
     auto reference_engine = make_engine(reverb(), 48000.0, 9u);
     const Stereo reference = run(*reference_engine, in, {4096});
@@ -198,6 +199,13 @@ TEST(NivoraEngine, OutputDoesNotDependOnTheBlockSplit) {
         ASSERT_EQ(out.left, reference.left);
         ASSERT_EQ(out.right, reference.right);
     }
+    auto frame_engine = make_engine(reverb(), 48000.0, 9u);
+    Stereo frames(in.size());
+    for (std::size_t j = 0; j < in.size(); ++j) {
+        ASSERT_TRUE(frame_engine->process_sample(in.left[j], in.right[j], frames.left[j], frames.right[j]));
+    }
+    EXPECT_EQ(frames.left, reference.left);
+    EXPECT_EQ(frames.right, reference.right);
     EXPECT_GT(energy(reference, 20000, 30000), 0.0);
 }
 
@@ -459,6 +467,68 @@ TEST(NivoraEngine, ShimmerDrawsShiftedSparklesAnOctaveUp) {
     std::vector<float> shimmer(engine->band_count());
     ASSERT_TRUE(engine->take_shimmer(shimmer));
     EXPECT_GT(*std::max_element(shimmer.begin(), shimmer.end()), -60.0f);
+}
+
+TEST(NivoraEngine, AudioPathNeverAllocates) {
+    EngineParams p = reverb();
+    p.sparkle_density = 0.4f;
+    p.shimmer = 0.5f;
+    auto engine = make_engine(p);
+    const Stereo in = noise(9600, 17);
+    Stereo out(9600);
+    std::vector<float> curve(engine->band_count());
+    test_support::AllocationCounter::arm();
+    for (std::size_t pos = 0; pos < in.size(); pos += 480) {
+        engine->set_params(p);
+        engine->set_analysis_enabled(true);
+        engine->process(std::span(in.left).subspan(pos, 480), std::span(in.right).subspan(pos, 480),
+                        std::span(out.left).subspan(pos, 480), std::span(out.right).subspan(pos, 480), 480);
+        float l, r;
+        engine->process_sample(0.1f, -0.1f, l, r);
+        if (engine->analysis_ready()) {
+            engine->take_hz(curve);
+            engine->take_target(curve);
+            engine->take_sparkle_left(curve);
+            engine->take_sparkle_right(curve);
+            engine->take_shimmer(curve);
+        }
+    }
+    engine->reset();
+    engine->apply_params_without_ramp(p);
+    EXPECT_EQ(test_support::AllocationCounter::disarm(), 0);
+    // The counter works: configure allocates.
+    test_support::AllocationCounter::arm();
+    engine->configure(44100.0, 64);
+    EXPECT_GT(test_support::AllocationCounter::disarm(), 0);
+}
+
+TEST(NivoraEngine, InPlaceBuffersGiveTheSameOutput) {
+    const Stereo in = noise(4800, 18);
+    auto separate = make_engine(reverb(), 48000.0, 3u);
+    const Stereo expected = run(*separate, in);
+    auto in_place = make_engine(reverb(), 48000.0, 3u);
+    Stereo buffer = in;
+    for (std::size_t pos = 0; pos < buffer.size(); pos += 256) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(256, buffer.size() - pos));
+        auto l = std::span(buffer.left).subspan(pos, n);
+        auto r = std::span(buffer.right).subspan(pos, n);
+        ASSERT_TRUE(in_place->process(l, r, l, r, n));
+    }
+    EXPECT_EQ(buffer.left, expected.left);
+    EXPECT_EQ(buffer.right, expected.right);
+}
+
+TEST(NivoraEngine, ReconfigureStartsTheHopCountAfresh) {
+    // 230 samples into a 240-sample hop, then a rate whose hop is 110: the count must restart.
+    auto engine = make_engine(reverb());
+    run(*engine, noise(230, 19));
+    ASSERT_TRUE(engine->configure(22050.0, 4096));
+    engine->set_analysis_enabled(true);
+    run(*engine, Stereo(109));
+    EXPECT_FALSE(engine->analysis_ready());
+    run(*engine, Stereo(1));
+    EXPECT_TRUE(engine->analysis_ready());
+    EXPECT_TRUE(all_finite(run(*engine, noise(22050, 20))));
 }
 
 #if defined(__SSE__) || defined(__x86_64__)
