@@ -114,4 +114,10 @@ void append_unsigned(std::string& out, std::uint64_t value) {
     out.append(text.data(), result.ptr);
 }
 
+std::string unsigned_text(std::uint64_t value) {
+    std::string out;
+    append_unsigned(out, value);
+    return out;
+}
+
 } // namespace nivora::json

@@ -18,5 +18,6 @@ std::string number_text(double value);
 // Integers in plain decimal ("-12", "13294").
 void append_integer(std::string& out, std::int64_t value);
 void append_unsigned(std::string& out, std::uint64_t value);
+std::string unsigned_text(std::uint64_t value);
 
 } // namespace nivora::json

@@ -1,5 +1,6 @@
 #include "framework/state/byte_stream.h"
 
+#include "framework/json/json_number.h"
 #include "framework/json/utf8.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ Result<std::string> read_name(ByteReader& reader) {
     if (!bytes) return fail<std::string>(bytes.error());
     std::string name(as_text(*bytes));
     if (const auto bad = json::first_invalid_utf8(name)) {
-        return fail<std::string>("Invalid UTF-8 in name at byte " + std::to_string(*bad));
+        return fail<std::string>("Invalid UTF-8 in name at byte " + json::unsigned_text(*bad));
     }
     return name;
 }

@@ -1,5 +1,6 @@
 #include "framework/state/serialized_state.h"
 
+#include "framework/json/json_number.h"
 #include "framework/json/json_parse.h"
 #include "framework/json/json_writer.h"
 
@@ -71,11 +72,11 @@ std::string write_serialized_state(const SerializedState& state) {
     json::JsonWriter writer;
     writer.begin_object().key("parameters").begin_object();
     for (const auto& [id, value] : state.parameters) {
-        writer.key(std::to_string(id)).number(value);
+        writer.key(json::unsigned_text(id)).number(value);
     }
     writer.end_object().key("properties").begin_object();
     for (const auto& [id, value] : state.properties) {
-        writer.key(std::to_string(id)).value(value);
+        writer.key(json::unsigned_text(id)).value(value);
     }
     writer.end_object().end_object();
     return writer.take();

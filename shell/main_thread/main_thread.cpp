@@ -2,8 +2,10 @@
 
 namespace nivora::shell {
 
-void MainThread::send_audio_state(bool /*activated*/, std::optional<double> /*sample_rate*/) {
-    // The editor connection fills this in; without an editor there is nobody to tell.
+void MainThread::send_audio_state(bool activated, std::optional<double> sample_rate) {
+    // Remembered for the next full state push; dropped by the editor host while it is closed.
+    tick_state.audio_sample_rate = activated ? sample_rate : std::nullopt;
+    tick_state.editor().dispatch_event(editor_events::audio_state(tick_state.audio_sample_rate));
 }
 
 } // namespace nivora::shell
