@@ -6,6 +6,7 @@
 #include "shell/host/host_extensions.h"
 #include "shell/host/host_info.h"
 #include "shell/main_thread/tick_state.h"
+#include "shell/spectrum/spectrum_stream.h"
 #include "shell/util/editor_open_flag.h"
 #include "shell/util/engine_reset_request.h"
 #include "shell/util/param_event_queue.h"
@@ -46,6 +47,8 @@ public:
     // The producer end of this activation's parameter event queue; none while inactive.
     std::optional<ParamEventProducer> queue_producer;
     std::shared_ptr<const HostInfo> host_info;
+    // Spectrum frames for the editor; its sender is out while active.
+    std::shared_ptr<SpectrumStream> spectrum_stream;
     HostExtensions host_extensions;
     PortLists ports;
     std::uint32_t latency = 0;
