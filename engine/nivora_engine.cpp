@@ -209,7 +209,8 @@ void NivoraEngine::run_hop() {
     samples_since_hop_ = 0;
     std::complex<float>* spectra[kChannels] = {transform_.spectrum(0).data(),
                                                transform_.spectrum(1).data()};
-    tracker_.track(bank_, spectra, smoother_.target(ParamSmoother::Decay),
+    const std::complex<float>* analysed[kChannels] = {spectra[0], spectra[1]};
+    tracker_.track(bank_, analysed, smoother_.target(ParamSmoother::Decay),
                    smoother_.target(ParamSmoother::Damping));
     SparkleSettings settings;
     settings.speed = smoother_.target(ParamSmoother::Speed);

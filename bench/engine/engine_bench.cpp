@@ -53,6 +53,7 @@ void BM_Hop(benchmark::State& state) {
     settings.sparkle_density = density;
     const std::vector<float> input = noise(transform.hop() * 64, 2);
     std::complex<float>* spectra[2] = {transform.spectrum(0).data(), transform.spectrum(1).data()};
+    const std::complex<float>* analysed[2] = {spectra[0], spectra[1]};
     const DenormalGuard guard;
     std::size_t hop_index = 0;
     for (auto _ : state) {
@@ -61,7 +62,7 @@ void BM_Hop(benchmark::State& state) {
         transform.advance_input(transform.hop());
         transform.advance_output(transform.hop());
         for (std::uint32_t c = 0; c < 2; ++c) transform.analyse(c);
-        tracker.track(bank, spectra, 3.0, 0.44);
+        tracker.track(bank, analysed, 3.0, 0.44);
         sparkles.step(bank, tracker, settings, spectra);
         for (std::uint32_t c = 0; c < 2; ++c) transform.synthesise(c);
         benchmark::ClobberMemory();
