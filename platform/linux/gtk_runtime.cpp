@@ -35,8 +35,12 @@ Result<GtkRuntime*> GtkRuntime::start() {
 
     // The editor embeds into an X11 window, so GDK must not pick Wayland; and the host's locale
     // stays as the host set it.
-    calls.gdk_set_allowed_backends("x11");
-    calls.gtk_disable_setlocale();
+    static bool prepared = false;
+    if (!prepared) {
+        calls.gdk_set_allowed_backends("x11");
+        calls.gtk_disable_setlocale();
+        prepared = true;
+    }
     if (!calls.gtk_init_check(nullptr, nullptr)) {
         return Result<GtkRuntime*>::failure(std::string("GTK could not open the X11 display ") +
                                             display_name);

@@ -1,0 +1,129 @@
+// Our own declarations of the GTK/WebKit/Xlib functions (platform/linux/gtk_api.h) checked
+// against the system's headers at compile time: every signature and every constant. A mismatch
+// here would be a crash at the first call, since the calls go through dlsym'd pointers.
+#include "platform/linux/gtk_api.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+#include <X11/Xlib.h>
+
+#include <type_traits>
+
+namespace {
+
+namespace ours = nivora::platform::gtk;
+
+// Maps a type written with our declarations to the same type written with the real ones.
+template <class T>
+struct real {
+    using type = T; // scalars: ours are aliases of the same built-in types
+};
+template <class T>
+struct real<T*> {
+    using type = typename real<T>::type*;
+};
+template <class T>
+struct real<const T> {
+    using type = const typename real<T>::type;
+};
+template <class R, class... A>
+struct real<R (*)(A...)> {
+    using type = typename real<R>::type (*)(typename real<A>::type...);
+};
+template <class R, class... A>
+struct real<R (*)(A..., ...)> {
+    using type = typename real<R>::type (*)(typename real<A>::type..., ...);
+};
+
+#define NIVORA_SAME_TYPE(name)                                                                    \
+    template <>                                                                                   \
+    struct real<ours::name> {                                                                     \
+        using type = ::name;                                                                      \
+    };
+NIVORA_SAME_TYPE(GMainContext)
+NIVORA_SAME_TYPE(GBytes)
+NIVORA_SAME_TYPE(GObject)
+NIVORA_SAME_TYPE(GClosure)
+NIVORA_SAME_TYPE(GInputStream)
+NIVORA_SAME_TYPE(GCancellable)
+NIVORA_SAME_TYPE(GAsyncResult)
+NIVORA_SAME_TYPE(GdkDisplay)
+NIVORA_SAME_TYPE(GdkWindow)
+NIVORA_SAME_TYPE(GdkEvent)
+NIVORA_SAME_TYPE(GtkWidget)
+NIVORA_SAME_TYPE(GtkWindow)
+NIVORA_SAME_TYPE(GtkContainer)
+NIVORA_SAME_TYPE(Display)
+NIVORA_SAME_TYPE(SoupMessageHeaders)
+NIVORA_SAME_TYPE(JSCValue)
+NIVORA_SAME_TYPE(WebKitWebContext)
+NIVORA_SAME_TYPE(WebKitWebsiteDataManager)
+NIVORA_SAME_TYPE(WebKitSecurityManager)
+NIVORA_SAME_TYPE(WebKitSettings)
+NIVORA_SAME_TYPE(WebKitUserContentManager)
+NIVORA_SAME_TYPE(WebKitUserScript)
+NIVORA_SAME_TYPE(WebKitJavascriptResult)
+NIVORA_SAME_TYPE(WebKitWebView)
+NIVORA_SAME_TYPE(WebKitPolicyDecision)
+NIVORA_SAME_TYPE(WebKitNavigationPolicyDecision)
+NIVORA_SAME_TYPE(WebKitNavigationAction)
+NIVORA_SAME_TYPE(WebKitURIRequest)
+NIVORA_SAME_TYPE(WebKitURISchemeRequest)
+NIVORA_SAME_TYPE(WebKitURISchemeResponse)
+NIVORA_SAME_TYPE(GConnectFlags)
+NIVORA_SAME_TYPE(GtkWindowType)
+NIVORA_SAME_TYPE(SoupMessageHeadersType)
+NIVORA_SAME_TYPE(WebKitCacheModel)
+NIVORA_SAME_TYPE(WebKitHardwareAccelerationPolicy)
+NIVORA_SAME_TYPE(WebKitUserContentInjectedFrames)
+NIVORA_SAME_TYPE(WebKitUserScriptInjectionTime)
+NIVORA_SAME_TYPE(WebKitPolicyDecisionType)
+#undef NIVORA_SAME_TYPE
+
+// Scalars and callback types must be the very same types.
+static_assert(std::is_same_v<ours::gint64, ::gint64>);
+static_assert(std::is_same_v<ours::gssize, ::gssize>);
+static_assert(std::is_same_v<ours::gsize, ::gsize>);
+static_assert(std::is_same_v<ours::gulong, ::gulong>);
+static_assert(std::is_same_v<ours::guint32, ::guint32>);
+static_assert(std::is_same_v<ours::gboolean, ::gboolean>);
+static_assert(std::is_same_v<ours::GType, ::GType>);
+static_assert(std::is_same_v<ours::Window, ::Window>);
+static_assert(std::is_same_v<ours::Time, ::Time>);
+static_assert(std::is_same_v<real<ours::GCallback>::type, ::GCallback>);
+static_assert(std::is_same_v<real<ours::GClosureNotify>::type, ::GClosureNotify>);
+static_assert(std::is_same_v<real<ours::GDestroyNotify>::type, ::GDestroyNotify>);
+static_assert(std::is_same_v<real<ours::GAsyncReadyCallback>::type, ::GAsyncReadyCallback>);
+static_assert(std::is_same_v<real<ours::WebKitURISchemeRequestCallback>::type,
+                             ::WebKitURISchemeRequestCallback>);
+
+// Enumerations: the same size and the same values.
+#define NIVORA_SAME_VALUE(name)                                                                   \
+    static_assert(static_cast<long>(ours::name) == static_cast<long>(::name), #name);
+NIVORA_SAME_VALUE(G_CONNECT_DEFAULT)
+NIVORA_SAME_VALUE(G_CONNECT_AFTER)
+NIVORA_SAME_VALUE(GTK_WINDOW_TOPLEVEL)
+NIVORA_SAME_VALUE(GTK_WINDOW_POPUP)
+NIVORA_SAME_VALUE(SOUP_MESSAGE_HEADERS_RESPONSE)
+NIVORA_SAME_VALUE(WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER)
+NIVORA_SAME_VALUE(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+NIVORA_SAME_VALUE(WEBKIT_USER_CONTENT_INJECT_TOP_FRAME)
+NIVORA_SAME_VALUE(WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START)
+NIVORA_SAME_VALUE(WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+NIVORA_SAME_VALUE(WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+#undef NIVORA_SAME_VALUE
+static_assert(sizeof(ours::WebKitPolicyDecisionType) == sizeof(::WebKitPolicyDecisionType));
+static_assert(ours::x_revert_to_parent == RevertToParent);
+static_assert(ours::x_current_time == CurrentTime);
+
+// Every function of the list, exactly as the headers declare it.
+#define NIVORA_SAME_SIGNATURE(library, result, name, parameters)                                  \
+    static_assert(std::is_same_v<real<decltype(ours::GtkApi::name)>::type, decltype(&::name)>,     \
+                  #name);
+NIVORA_GTK_FUNCTIONS(NIVORA_SAME_SIGNATURE)
+#undef NIVORA_SAME_SIGNATURE
+
+} // namespace

@@ -1,0 +1,122 @@
+// The Linux backend where no editor can be shown: no display, or libraries missing. Each case
+// runs in a child process, because whether GTK got loaded is a property of the whole process.
+#include "platform/linux/gtk_library.h"
+#include "platform/linux/linux_web_view_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace nivora::platform {
+namespace {
+
+// Runs `body` in a forked child; returns what it reports ("" for success).
+std::string in_child(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string report = body();
+        const ssize_t ignored = write(fds[1], report.data(), report.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, got);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status)) return "child crashed: " + report;
+    return report;
+}
+
+bool gtk_is_loaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libgtk-3.so") != std::string::npos ||
+            line.find("libwebkit2gtk") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool libraries_installed() {
+    return dlopen("libwebkit2gtk-4.1.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr ||
+           in_child([] {
+               return dlopen("libwebkit2gtk-4.1.so.0", RTLD_LAZY) != nullptr ? "" : "missing";
+           }).empty();
+}
+
+TEST(LinuxWebViewHeadless, WithoutDisplayTheEditorIsUnavailableAndGtkIsNeverLoaded) {
+    EXPECT_EQ(in_child([] {
+                  unsetenv("DISPLAY");
+                  LinuxWebViewBackend backend;
+                  if (backend.available()) return std::string("available without a display");
+                  auto created = backend.create(WebViewConfig{});
+                  if (created) return std::string("created without a display");
+                  if (created.error().find("DISPLAY is not set") == std::string::npos) {
+                      return "unclear error: " + created.error();
+                  }
+                  backend.pump(); // harmless before anything started
+                  if (gtk_is_loaded()) return std::string("GTK was loaded");
+                  return std::string();
+              }),
+              "");
+}
+
+TEST(LinuxWebViewHeadless, WithADisplayThatDoesNotAnswerCreateFailsAndNamesIt) {
+    if (!libraries_installed()) GTEST_SKIP() << "WebKitGTK 4.1 is not installed";
+    EXPECT_EQ(in_child([] {
+                  setenv("DISPLAY", ":65000", 1);
+                  LinuxWebViewBackend backend;
+                  if (backend.available()) return std::string("available on a dead display");
+                  auto created = backend.create(WebViewConfig{});
+                  if (created) return std::string("created on a dead display");
+                  if (created.error().find(":65000") == std::string::npos) {
+                      return "unclear error: " + created.error();
+                  }
+                  return std::string();
+              }),
+              "");
+}
+
+TEST(LinuxWebViewHeadless, AMissingLibraryFailsWithItsName) {
+    const std::string report = in_child([] {
+        auto api = open_gtk_api([](gtk::GtkLibraryFile file) {
+            return file == gtk::GtkLibraryFile::webkit ? std::string("libnivora-absent.so.0")
+                                                       : gtk_library_soname(file);
+        });
+        if (api) return std::string("opened without WebKit");
+        return api.error();
+    });
+    if (libraries_installed()) {
+        EXPECT_TRUE(report.starts_with("Could not load libnivora-absent.so.0")) << report;
+    } else {
+        EXPECT_TRUE(report.starts_with("Could not load lib")) << report;
+    }
+}
+
+TEST(LinuxWebViewHeadless, EveryDeclaredFunctionResolvesInTheInstalledLibraries) {
+    if (!libraries_installed()) GTEST_SKIP() << "WebKitGTK 4.1 is not installed";
+    EXPECT_EQ(in_child([] {
+                  auto api = open_gtk_api();
+                  return api ? std::string() : api.error();
+              }),
+              "");
+}
+
+} // namespace
+} // namespace nivora::platform
