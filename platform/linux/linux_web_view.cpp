@@ -115,6 +115,19 @@ void LinuxWebView::connect_signals() {
     button_signal_ = api_.g_signal_connect_data(web_view_, "button-press-event",
                                                 as_callback(&on_button_press), this, nullptr,
                                                 gtk::G_CONNECT_DEFAULT);
+    destroy_signal_ = api_.g_signal_connect_data(window_, "destroy",
+                                                 as_callback(&on_window_destroyed), this, nullptr,
+                                                 gtk::G_CONNECT_DEFAULT);
+}
+
+void LinuxWebView::forget_window() {
+    if (context_ != nullptr && web_view_ != nullptr) {
+        context_->remove_route(reinterpret_cast<gtk::WebKitWebView*>(web_view_));
+    }
+    // The handlers on the window and the web view go with them.
+    window_ = nullptr;
+    web_view_ = nullptr;
+    policy_signal_ = button_signal_ = destroy_signal_ = 0;
 }
 
 Result<Unit> LinuxWebView::place_in_parent() {
@@ -138,21 +151,23 @@ Result<Unit> LinuxWebView::place_in_parent() {
 LinuxWebView::~LinuxWebView() {
     catch_at_boundary_void(
         [&] {
-            if (context_ != nullptr && web_view_ != nullptr) {
-                context_->remove_route(reinterpret_cast<gtk::WebKitWebView*>(web_view_));
+            if (message_signal_ != 0) {
+                api_.g_signal_handler_disconnect(content_manager_, message_signal_);
             }
-            if (message_signal_ != 0) api_.g_signal_handler_disconnect(content_manager_, message_signal_);
-            if (policy_signal_ != 0) api_.g_signal_handler_disconnect(web_view_, policy_signal_);
-            if (button_signal_ != 0) api_.g_signal_handler_disconnect(web_view_, button_signal_);
             if (message_handler_registered_) {
                 api_.webkit_user_content_manager_unregister_script_message_handler(content_manager_,
                                                                                    "ipc");
             }
             if (window_ != nullptr) {
-                // The host may have destroyed its window (and ours with it) already.
+                gtk::GtkWidget* window = window_;
+                if (destroy_signal_ != 0) api_.g_signal_handler_disconnect(window_, destroy_signal_);
+                if (policy_signal_ != 0) api_.g_signal_handler_disconnect(web_view_, policy_signal_);
+                if (button_signal_ != 0) api_.g_signal_handler_disconnect(web_view_, button_signal_);
+                forget_window();
+                // The host's window may be gone while GTK has not heard of it yet.
                 api_.gdk_x11_display_error_trap_push(runtime_.display());
-                api_.gtk_widget_hide(window_);
-                api_.gtk_widget_destroy(window_);
+                api_.gtk_widget_hide(window);
+                api_.gtk_widget_destroy(window);
                 api_.XFlush(runtime_.x_display());
                 api_.gdk_x11_display_error_trap_pop_ignored(runtime_.display());
             }
@@ -163,6 +178,7 @@ LinuxWebView::~LinuxWebView() {
 }
 
 void LinuxWebView::evaluate_script(const std::string& script) {
+    if (web_view_ == nullptr) return;
     // No callback: the result is not wanted, and a failing script is simply lost.
     api_.webkit_web_view_evaluate_javascript(reinterpret_cast<gtk::WebKitWebView*>(web_view_),
                                              script.data(), static_cast<gtk::gssize>(script.size()),
@@ -170,6 +186,7 @@ void LinuxWebView::evaluate_script(const std::string& script) {
 }
 
 void LinuxWebView::set_bounds(const WebViewBounds& bounds) {
+    if (window_ == nullptr) return;
     // GTK measures in its own units, which are physical pixels divided by GDK's scale.
     const int scale = std::max(1, api_.gtk_widget_get_scale_factor(window_));
     auto* window = reinterpret_cast<gtk::GtkWindow*>(window_);
@@ -179,6 +196,7 @@ void LinuxWebView::set_bounds(const WebViewBounds& bounds) {
 }
 
 void LinuxWebView::set_visible(bool visible) {
+    if (window_ == nullptr) return;
     if (visible) {
         api_.gtk_widget_show(window_);
     } else {
@@ -188,9 +206,12 @@ void LinuxWebView::set_visible(bool visible) {
 
 void LinuxWebView::focus() { take_focus(gtk::x_current_time); }
 
-std::uintptr_t LinuxWebView::native_window() const { return window_xid_; }
+std::uintptr_t LinuxWebView::native_window() const {
+    return window_ != nullptr ? window_xid_ : 0;
+}
 
 void LinuxWebView::take_focus(gtk::Time time) {
+    if (window_ == nullptr) return;
     // No window manager gives a popup the keyboard: ask the X server directly.
     api_.gdk_x11_display_error_trap_push(runtime_.display());
     api_.XSetInputFocus(runtime_.x_display(), window_xid_, gtk::x_revert_to_parent, time);
@@ -257,6 +278,17 @@ gtk::gboolean LinuxWebView::on_decide_policy(gtk::WebKitWebView*,
             log_panic("web view navigation handler");
             static_cast<LinuxWebView*>(self)->api_.webkit_policy_decision_ignore(decision);
         });
+}
+
+void LinuxWebView::on_window_destroyed(gtk::GtkWidget*, gtk::gpointer self) {
+    catch_at_boundary_void(
+        [&] {
+            auto* view = static_cast<LinuxWebView*>(self);
+            log::write(log::Level::Debug, log_target,
+                       "web view " + hex(view->window_xid_) + " destroyed with its host window");
+            view->forget_window();
+        },
+        [] { log_panic("web view destroy handler"); });
 }
 
 gtk::gboolean LinuxWebView::on_button_press(gtk::GtkWidget*, gtk::GdkEvent* event,

@@ -47,6 +47,9 @@ private:
                                           gtk::WebKitPolicyDecisionType type, gtk::gpointer self);
     static gtk::gboolean on_button_press(gtk::GtkWidget* widget, gtk::GdkEvent* event,
                                          gtk::gpointer self);
+    // GTK destroys the window by itself when the host destroys its X11 window first.
+    static void on_window_destroyed(gtk::GtkWidget* widget, gtk::gpointer self);
+    void forget_window();
 
     GtkRuntime& runtime_;
     const gtk::GtkApi& api_;
@@ -54,12 +57,14 @@ private:
     WebContext* context_ = nullptr;
     gtk::WebKitUserContentManager* content_manager_ = nullptr;
     bool message_handler_registered_ = false;
+    // Both null once the window is gone, whoever destroyed it.
     gtk::GtkWidget* window_ = nullptr;
     gtk::GtkWidget* web_view_ = nullptr; // owned by window_
     gtk::Window window_xid_ = 0;
     gtk::gulong message_signal_ = 0;
     gtk::gulong policy_signal_ = 0;
     gtk::gulong button_signal_ = 0;
+    gtk::gulong destroy_signal_ = 0;
     // The document's own load is ours, not a navigation to ask the host about.
     std::string base_uri_;
     bool document_load_pending_ = false;

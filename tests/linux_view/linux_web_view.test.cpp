@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -295,6 +296,45 @@ TEST_F(LinuxWebViewTest, TakesKeyboardFocusWhenClicked) {
     }));
     view->evaluate_script("ipc.postMessage('focus:' + document.hasFocus())");
     EXPECT_EQ(message_with("focus:"), "focus:true");
+}
+
+TEST_F(LinuxWebViewTest, ExceptionsFromTheHandlersStayInsideTheView) {
+    WebViewConfig made = config(R"(<script>
+ipc.postMessage('throw');
+fetch('spectrum://localhost/fetch').then(r => ipc.postMessage('status:' + r.status),
+                                         e => ipc.postMessage('status:failed'));
+</script>)");
+    made.on_message = [this](std::string text) {
+        if (text == "throw") throw std::runtime_error("handler failed");
+        page_.messages.push_back(std::move(text));
+    };
+    made.on_custom_protocol = [](const CustomProtocolRequest&) -> CustomProtocolResponse {
+        throw std::runtime_error("route failed");
+    };
+    auto created = backend_.create(std::move(made));
+    ASSERT_TRUE(created) << created.error();
+    // The request is still answered, as a server error, and later messages still arrive.
+    EXPECT_EQ(message_with("status:"), "status:500");
+}
+
+TEST_F(LinuxWebViewTest, SurvivesTheHostDestroyingItsWindowFirst) {
+    auto created = backend_.create(config("<script>ipc.postMessage('ready')</script>"));
+    ASSERT_TRUE(created) << created.error();
+    std::unique_ptr<WebView> view = std::move(created.value());
+    EXPECT_EQ(message_with("ready"), "ready");
+
+    XDestroyWindow(host_display_, host_window_);
+    XSync(host_display_, False);
+    host_window_ = XCreateSimpleWindow(host_display_, DefaultRootWindow(host_display_), 0, 0, 10,
+                                       10, 0, 0, 0); // for TearDown to destroy
+    // GTK destroys the view's window with the host's; the view must notice, not keep using it.
+    EXPECT_TRUE(pump_until([&] { return view->native_window() == 0; }));
+    view->set_bounds({0, 0, 200, 100});
+    view->evaluate_script("1");
+    view->focus();
+    view.reset();
+    pump_until([] { return false; }, 200ms);
+    // Still here: an X error on the vanished window did not end the process.
 }
 
 TEST_F(LinuxWebViewTest, TenOpenCloseCyclesLeaveNoDescriptorsThreadsOrProcessesBehind) {
