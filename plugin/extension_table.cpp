@@ -11,6 +11,7 @@ const void* find_extension(const char* id) {
         const void* table;
     };
     const Row rows[] = {
+        {CLAP_EXT_STATE, &state_extension()},
         {CLAP_EXT_PARAMS, &params_extension()},
         {CLAP_EXT_LATENCY, &latency_extension()},
         {CLAP_EXT_NOTE_PORTS, &note_ports_extension()},

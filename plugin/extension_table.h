@@ -13,5 +13,6 @@ const clap_plugin_audio_ports_t& audio_ports_extension();
 const clap_plugin_note_ports_t& note_ports_extension();
 const clap_plugin_latency_t& latency_extension();
 const clap_plugin_params_t& params_extension();
+const clap_plugin_state_t& state_extension();
 
 } // namespace nivora::plugin

@@ -5,6 +5,7 @@
 #include "plugin/instance_lifecycle.h"
 #include "shell/audio_thread/audio_processor.h"
 #include "shell/main_thread/main_thread.h"
+#include "shell/main_thread/tick.h"
 
 namespace nivora::plugin {
 namespace {
@@ -146,8 +147,8 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t* plugin, const cha
 }
 
 void CLAP_ABI plugin_on_main_thread(const clap_plugin_t* plugin) {
-    instance_call_void(plugin, Access::Ready, [&](PluginInstance&) -> Checked<Unit> {
-        // The main-thread tick runs here once it exists.
+    instance_call_void(plugin, Access::Ready, [&](PluginInstance& instance) -> Checked<Unit> {
+        shell::on_main_thread_tick(*instance.main_thread);
         return Unit{};
     });
 }

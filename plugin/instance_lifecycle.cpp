@@ -4,6 +4,7 @@
 #include "plugin/host_capabilities.h"
 #include "shell/audio_thread/audio_processor.h"
 #include "shell/main_thread/main_thread.h"
+#include "shell/main_thread/tick.h"
 
 namespace nivora::plugin {
 
@@ -39,7 +40,8 @@ Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance)
     main->latency = 0;
     // I12 Tempo holder at 120 beats per minute.
     main->tempo = std::make_shared<shell::TempoHolder>();
-    // I13 One main-thread tick. (Filled in with the tick.)
+    // I13 One main-thread tick: initialises the undo history and loads the start-up preset.
+    shell::construction_tick(*main);
     return main;
 }
 

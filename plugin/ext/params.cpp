@@ -6,6 +6,7 @@
 #include "product/params/value_text.h"
 #include "shell/audio_thread/audio_processor.h"
 #include "shell/main_thread/main_thread.h"
+#include "shell/main_thread/tick.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -49,6 +50,8 @@ bool CLAP_ABI params_get_info(const clap_plugin_t* plugin, uint32_t index, clap_
 bool CLAP_ABI params_get_value(const clap_plugin_t* plugin, clap_id id, double* out) {
     return instance_call(plugin, Access::Ready, false, [&](PluginInstance& instance) -> Checked<bool> {
         if (id == CLAP_INVALID_ID) return invalid_param_id<bool>();
+        // Values the audio thread handed back since the last tick would otherwise read stale.
+        shell::take_over_audio_values(*instance.main_thread);
         const shell::FieldEnd* field = instance.main_thread->field_for_host(id);
         if (field == nullptr) return false;
         if (out == nullptr) return Checked<bool>::failure(PluginError::null_argument("double"));
@@ -88,7 +91,7 @@ void CLAP_ABI params_flush(const clap_plugin_t* plugin, const clap_input_events_
             return Unit{};
         }
         // Inactive: the main-thread tick takes the host's events.
-        // [main-thread flush goes here]
+        shell::inactive_flush_tick(*instance.main_thread, in, out);
         return Unit{};
     });
 }
