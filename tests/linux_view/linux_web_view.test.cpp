@@ -264,29 +264,34 @@ TEST_F(LinuxWebViewTest, LivesInTheHostWindowFollowsBoundsAndVisibilityAndLeaves
     EXPECT_TRUE(pump_until([&] { return child_windows_of_host() == 0; }));
 }
 
-TEST_F(LinuxWebViewTest, TakesKeyboardFocusWhenClicked) {
+// Runs xdotool, which acts like a user through the X server; false when it is not installed.
+bool xdotool(std::vector<std::string> arguments, bool& ran) {
+    std::vector<char*> argv = {const_cast<char*>("xdotool")};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ran = posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) == 0;
+    if (!ran) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(LinuxWebViewTest, TakesKeyboardFocusWhenClickedAndThenGetsTheKeys) {
     auto created = backend_.create(
         config("<!doctype html><body style='margin:0;height:100vh' "
-               "onmousedown=\"ipc.postMessage('clicked')\"></body>"));
+               "onmousedown=\"ipc.postMessage('clicked')\" "
+               "onkeydown=\"ipc.postMessage('key:' + event.code)\"></body>"));
     ASSERT_TRUE(created) << created.error();
     std::unique_ptr<WebView> view = std::move(created.value());
     ASSERT_TRUE(pump_until([&] { return geometry_of(view->native_window()).viewable; }));
     // Give the document a moment to lay out before the click lands.
     pump_until([] { return false; }, 300ms);
 
-    // xdotool clicks like a user: a real button press through the X server.
-    pid_t pid = 0;
-    std::vector<char*> argv = {const_cast<char*>("xdotool"), const_cast<char*>("mousemove"),
-                               const_cast<char*>("--sync"),  const_cast<char*>("100"),
-                               const_cast<char*>("100"),     const_cast<char*>("click"),
-                               const_cast<char*>("1"),       nullptr};
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
-        GTEST_SKIP() << "xdotool is not installed";
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
+    bool ran = false;
+    const bool clicked = xdotool({"mousemove", "--sync", "100", "100", "click", "1"}, ran);
+    if (!ran) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(clicked);
     EXPECT_EQ(message_with("clicked"), "clicked");
     Window focus = 0;
     int revert = 0;
@@ -296,6 +301,10 @@ TEST_F(LinuxWebViewTest, TakesKeyboardFocusWhenClicked) {
     }));
     view->evaluate_script("ipc.postMessage('focus:' + document.hasFocus())");
     EXPECT_EQ(message_with("focus:"), "focus:true");
+
+    // Keys typed now reach the document.
+    ASSERT_TRUE(xdotool({"key", "space"}, ran));
+    EXPECT_EQ(message_with("key:"), "key:Space");
 }
 
 TEST_F(LinuxWebViewTest, ExceptionsFromTheHandlersStayInsideTheView) {
