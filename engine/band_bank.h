@@ -16,7 +16,7 @@ namespace nivora::engine {
 // (cos θ, sin θ) and the resonator pole radius d = exp(-2π width H / sr) with e = 1 - d.
 // Built at configure (allocates); read-only afterwards.
 class BandBank {
-public:
+  public:
     static constexpr float kBandsPerScaleUnit = 25.0f;
     static constexpr float kScaleAtZeroHz = 0.24611214f;
 
@@ -32,13 +32,13 @@ public:
 
     std::uint32_t size() const { return static_cast<std::uint32_t>(hz.size()); }
 
-    std::vector<float> hz;         // centre frequency, ascending
-    std::vector<float> width;      // bandwidth in Hz
-    std::vector<float> bin;        // fractional FFT position hz / sr * N
-    std::vector<float> cos_theta;  // cos of one hop's phase advance at hz
-    std::vector<float> sin_theta;  // sin of one hop's phase advance at hz
-    std::vector<float> d;          // resonator pole radius per hop
-    std::vector<float> e;          // 1 - d: resonator input gain
+    std::vector<float> hz;        // centre frequency, ascending
+    std::vector<float> width;     // bandwidth in Hz
+    std::vector<float> bin;       // fractional FFT position hz / sr * N
+    std::vector<float> cos_theta; // cos of one hop's phase advance at hz
+    std::vector<float> sin_theta; // sin of one hop's phase advance at hz
+    std::vector<float> d;         // resonator pole radius per hop
+    std::vector<float> e;         // 1 - d: resonator input gain
     // Where the band is sampled in a packed spectrum: entries sample_index and sample_index + 1,
     // blended by sample_frac. The position is clamped below the last entry.
     std::vector<std::uint32_t> sample_index;

@@ -29,8 +29,8 @@ void BandTracker::configure(std::uint32_t channels, std::uint32_t bands) {
 
 void BandTracker::reset() {
     for (ChannelState& state : state_) {
-        for (std::vector<float>* v : {&state.r1_re, &state.r1_im, &state.r2_re, &state.r2_im,
-                                      &state.q_re, &state.q_im}) {
+        for (std::vector<float>* v :
+             {&state.r1_re, &state.r1_im, &state.r2_re, &state.r2_im, &state.q_re, &state.q_im}) {
             std::fill(v->begin(), v->end(), 0.0f);
         }
     }
@@ -97,7 +97,8 @@ void BandTracker::track(const BandBank& bank, std::span<const std::complex<float
     }
     for (std::uint32_t k = vector_end; k >= 4; k -= 4) {
         track_lanes<Float4>(bank, k - 4, alpha);
-        for (std::uint32_t band = k; band-- > k - 4;) smooth_down(band);
+        for (std::uint32_t band = k; band-- > k - 4;)
+            smooth_down(band);
     }
     finish_target(v, smoothing);
 }

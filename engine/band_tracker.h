@@ -25,7 +25,7 @@ namespace nivora::engine {
 //
 // configure() allocates; track() and reset() are allocation-free, for the audio thread.
 class BandTracker {
-public:
+  public:
     static constexpr float kContrast = 0.5f;
 
     // [main thread, at configure] Sizes the state for `channels` x bank.size() and resets it.
@@ -50,10 +50,10 @@ public:
     std::span<const float> estimate_im() const { return estimate_im_; }
     std::span<const float> target() const { return target_; }
 
-private:
+  private:
     struct ChannelState {
         std::vector<float> r1_re, r1_im, r2_re, r2_im, q_re, q_im;
-        std::vector<float> x_re, x_im;  // band samples of this hop
+        std::vector<float> x_re, x_im; // band samples of this hop
     };
 
     template <class T>
@@ -67,11 +67,11 @@ private:
     std::uint32_t channels_ = 0;
     std::uint32_t bands_ = 0;
     std::vector<ChannelState> state_;
-    std::vector<float> energy_;       // E
-    std::vector<float> estimate_re_;  // T
+    std::vector<float> energy_;      // E
+    std::vector<float> estimate_re_; // T
     std::vector<float> estimate_im_;
-    std::vector<float> decay_factor_;  // G, kept while decay and damping stay the same
-    std::vector<float> target_;        // S
+    std::vector<float> decay_factor_; // G, kept while decay and damping stay the same
+    std::vector<float> target_;       // S
     float cached_gamma_ = 0.0f;
     float cached_damping_ = 0.0f;
     bool decay_factors_valid_ = false;

@@ -14,11 +14,13 @@ namespace nivora::engine {
 // denormals, which costs up to a hundred times the normal arithmetic.
 // [audio thread] Construct on the stack around one processing call.
 class DenormalGuard {
-public:
+  public:
     DenormalGuard() noexcept {
 #if NIVORA_HAS_MXCSR
         saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ | kFlushToZeroAndDenormalsAreZero);
+        // Writing the control register costs more than reading it: skip it when already set.
+        changed_ = (saved_ & kFlushToZeroAndDenormalsAreZero) != kFlushToZeroAndDenormalsAreZero;
+        if (changed_) _mm_setcsr(saved_ | kFlushToZeroAndDenormalsAreZero);
 #endif
     }
     ~DenormalGuard() {
@@ -29,10 +31,11 @@ public:
     DenormalGuard(const DenormalGuard&) = delete;
     DenormalGuard& operator=(const DenormalGuard&) = delete;
 
-private:
+  private:
 #if NIVORA_HAS_MXCSR
     static constexpr unsigned kFlushToZeroAndDenormalsAreZero = 0x8040u;
     unsigned saved_ = 0;
+    bool changed_ = false;
 #endif
 };
 

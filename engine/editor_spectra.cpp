@@ -22,10 +22,14 @@ void EditorSpectra::reset() {
 
 std::span<const float> EditorSpectra::power(Curve curve) const {
     switch (curve) {
-    case Curve::Target: return target_;
-    case Curve::SparkleLeft: return sparkle_left_;
-    case Curve::SparkleRight: return sparkle_right_;
-    case Curve::Shimmer: return shimmer_;
+    case Curve::Target:
+        return target_;
+    case Curve::SparkleLeft:
+        return sparkle_left_;
+    case Curve::SparkleRight:
+        return sparkle_right_;
+    case Curve::Shimmer:
+        return shimmer_;
     }
     return {};
 }
@@ -55,7 +59,8 @@ void EditorSpectra::compute(const BandBank& bank, const BandTracker& tracker,
     }
     const float target_scale = scale / 2.0f;
     const std::span<const float> level = tracker.target();
-    for (std::uint32_t k = 0; k < bands_; ++k) target_[k] = level[k] * target_scale;
+    for (std::uint32_t k = 0; k < bands_; ++k)
+        target_[k] = level[k] * target_scale;
 }
 
 std::uint32_t EditorSpectra::nearest_band(std::span<const float> bins, float position) {
@@ -74,7 +79,8 @@ float EditorSpectra::to_db(float power) {
 bool EditorSpectra::take(Curve curve, std::span<float> out) const {
     const std::span<const float> values = power(curve);
     if (out.size() < values.size()) return false;
-    for (std::size_t k = 0; k < values.size(); ++k) out[k] = to_db(values[k]);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        out[k] = to_db(values[k]);
     return true;
 }
 

@@ -18,7 +18,7 @@ namespace nivora::engine {
 // FFT-domain powers are scaled by 1/H^2. take() converts to dB, floored at 1e-12 and clamped to
 // -60..24 dB. configure() allocates; everything else is allocation-free (audio thread).
 class EditorSpectra {
-public:
+  public:
     static constexpr float kFloorDb = -60.0f;
     static constexpr float kCeilingDb = 24.0f;
 
@@ -32,8 +32,8 @@ public:
     void reset();
 
     // [audio thread] Computes all curves from the hop that just ran.
-    void compute(const BandBank& bank, const BandTracker& tracker,
-                 const SparkleGenerator& sparkles, std::uint32_t hop);
+    void compute(const BandBank& bank, const BandTracker& tracker, const SparkleGenerator& sparkles,
+                 std::uint32_t hop);
 
     // [audio thread] Writes one curve in dB into out[0..bands). False, writing nothing, when out
     // is shorter than the band count.
@@ -49,7 +49,7 @@ public:
     // The dB conversion of take(): 10 log10(max(1e-12, p)) clamped to -60..24; NaN reads -60.
     static float to_db(float power);
 
-private:
+  private:
     std::uint32_t bands_ = 0;
     std::vector<float> target_;
     std::vector<float> sparkle_left_;

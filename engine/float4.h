@@ -24,14 +24,20 @@ using Mask4 = std::int32_t __attribute__((vector_size(16)));
 template <class T>
 T splat(float x);
 template <>
-inline float splat<float>(float x) { return x; }
+inline float splat<float>(float x) {
+    return x;
+}
 template <>
-inline Float4 splat<Float4>(float x) { return Float4{x, x, x, x}; }
+inline Float4 splat<Float4>(float x) {
+    return Float4{x, x, x, x};
+}
 
 template <class T>
 T load(const float* p);
 template <>
-inline float load<float>(const float* p) { return *p; }
+inline float load<float>(const float* p) {
+    return *p;
+}
 template <>
 inline Float4 load<Float4>(const float* p) {
     Float4 v;
@@ -39,10 +45,16 @@ inline Float4 load<Float4>(const float* p) {
     return v;
 }
 
-inline void store(float* p, float v) { *p = v; }
-inline void store(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+inline void store(float* p, float v) {
+    *p = v;
+}
+inline void store(float* p, Float4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
-inline float square_root(float x) { return std::sqrt(x); }
+inline float square_root(float x) {
+    return std::sqrt(x);
+}
 inline Float4 square_root(Float4 x) {
 #if NIVORA_FLOAT4_SSE
     return std::bit_cast<Float4>(_mm_sqrt_ps(std::bit_cast<__m128>(x)));
@@ -52,14 +64,18 @@ inline Float4 square_root(Float4 x) {
 }
 
 // x where keep > 0, else 0.
-inline float zero_unless_positive(float keep, float x) { return keep > 0.0f ? x : 0.0f; }
+inline float zero_unless_positive(float keep, float x) {
+    return keep > 0.0f ? x : 0.0f;
+}
 inline Float4 zero_unless_positive(Float4 keep, Float4 x) {
     const Mask4 mask = keep > splat<Float4>(0.0f);
     return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) & mask);
 }
 
 // True if any lane is NaN.
-inline bool any_nan(float x) { return x != x; }
+inline bool any_nan(float x) {
+    return x != x;
+}
 inline bool any_nan(Float4 x) {
     const Mask4 nan = x != x;
     return (nan[0] | nan[1] | nan[2] | nan[3]) != 0;

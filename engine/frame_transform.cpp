@@ -26,10 +26,12 @@ std::uint32_t FrameTransform::fft_size_for_block(std::uint32_t block_length) {
     const std::uint64_t half = (std::uint64_t{block_length} + 1) / 2;
     const std::uint64_t b = (half + 1) / 2;
     std::uint64_t c = 1;
-    while (c < b && c < 16) c *= 2;
-    while (8 * c < b) c *= 2;
+    while (c < b && c < 16)
+        c *= 2;
+    while (8 * c < b)
+        c *= 2;
     std::uint64_t q = (b + c - 1) / c;
-    if (q == 7) q = 8;  // 7 is not a radix the FFT supports
+    if (q == 7) q = 8; // 7 is not a radix the FFT supports
     const std::uint64_t n = 4 * c * q;
     return n > kMaxFftSize ? kMaxFftSize * 2 : static_cast<std::uint32_t>(n);
 }
@@ -96,10 +98,12 @@ void FrameTransform::build_window() {
 void FrameTransform::add_to_window_sum() {
     const std::uint32_t length = sizes_.block_length;
     const float n = static_cast<float>(sizes_.fft_size);
-    const std::uint32_t first = length - read_pos_;  // samples before the ring wraps
+    const std::uint32_t first = length - read_pos_; // samples before the ring wraps
     float* sum = window_sum_.data();
-    for (std::uint32_t j = 0; j < first; ++j) sum[read_pos_ + j] += n * window_[j];
-    for (std::uint32_t j = first; j < length; ++j) sum[j - first] += n * window_[j];
+    for (std::uint32_t j = 0; j < first; ++j)
+        sum[read_pos_ + j] += n * window_[j];
+    for (std::uint32_t j = first; j < length; ++j)
+        sum[j - first] += n * window_[j];
 }
 
 void FrameTransform::reset() {
@@ -113,8 +117,10 @@ void FrameTransform::reset() {
     read_pos_ = 0;
     if (length == 0) return;
     add_to_window_sum();
-    for (std::uint32_t i = length - hop; i-- > 0;) window_sum_[i] += window_sum_[i + hop];
-    for (float& sum : window_sum_) sum += 1e-30f;
+    for (std::uint32_t i = length - hop; i-- > 0;)
+        window_sum_[i] += window_sum_[i + hop];
+    for (float& sum : window_sum_)
+        sum += 1e-30f;
     advance_output(hop);
 }
 
@@ -145,7 +151,8 @@ void FrameTransform::analyse(std::uint32_t channel) {
     for_each_run(length, peak_, wrap, [&](std::uint32_t j0, std::uint32_t j1) {
         const float* x = ring + (j0 < wrap ? write_pos_ + j0 : j0 - wrap);
         float* y = t + (j0 >= peak_ ? j0 - peak_ : n - peak_ + j0);
-        for (std::uint32_t i = 0; i < j1 - j0; ++i) y[i] = x[i] * window_[j0 + i];
+        for (std::uint32_t i = 0; i < j1 - j0; ++i)
+            y[i] = x[i] * window_[j0 + i];
     });
     fft_.forward(t, spectra_.data() + std::size_t{channel} * bins_);
 }
@@ -162,7 +169,8 @@ void FrameTransform::synthesise(std::uint32_t channel) {
     for_each_run(length, peak_, wrap, [&](std::uint32_t j0, std::uint32_t j1) {
         float* y = ring + (j0 < wrap ? read_pos_ + j0 : j0 - wrap);
         const float* x = t + (j0 >= peak_ ? j0 - peak_ : n - peak_ + j0);
-        for (std::uint32_t i = 0; i < j1 - j0; ++i) y[i] += x[i] * window_[j0 + i];
+        for (std::uint32_t i = 0; i < j1 - j0; ++i)
+            y[i] += x[i] * window_[j0 + i];
     });
 }
 

@@ -13,9 +13,9 @@ namespace nivora::engine {
 
 // Sizes of the frame transform for one sample rate.
 struct FrameSizes {
-    std::uint32_t block_length = 0;  // L = floor(0.02 sr): samples per analysed frame
-    std::uint32_t hop = 0;           // H = floor(0.005 sr): samples between frames
-    std::uint32_t fft_size = 0;      // N >= L, of the form 2^a, 3*2^a or 5*2^a
+    std::uint32_t block_length = 0; // L = floor(0.02 sr): samples per analysed frame
+    std::uint32_t hop = 0;          // H = floor(0.005 sr): samples between frames
+    std::uint32_t fft_size = 0;     // N >= L, of the form 2^a, 3*2^a or 5*2^a
 };
 
 // Cuts the input into windowed frames of L samples every H samples, transforms them with a real
@@ -31,7 +31,7 @@ struct FrameSizes {
 //
 // configure() allocates; everything else is allocation-free and meant for the audio thread.
 class FrameTransform {
-public:
+  public:
     static constexpr std::uint32_t kMaxFftSize = 1u << 20;
 
     // Sizes for a sample rate; nothing when the rate is not finite and positive, the hop would be
@@ -81,7 +81,7 @@ public:
     std::uint32_t channels() const { return channels_; }
     std::span<const float> window() const { return window_; }
 
-private:
+  private:
     void build_window();
     void add_to_window_sum();
 
@@ -89,15 +89,15 @@ private:
     std::uint32_t bins_ = 0;
     std::uint32_t channels_ = 0;
     std::uint32_t peak_ = 0;
-    std::uint32_t write_pos_ = 0;  // shared by the input rings
-    std::uint32_t read_pos_ = 0;   // shared by the output rings and the window sums
+    std::uint32_t write_pos_ = 0; // shared by the input rings
+    std::uint32_t read_pos_ = 0;  // shared by the output rings and the window sums
     RealFft fft_;
-    std::vector<float> window_;               // L
-    std::vector<float> input_;                // channels x L
-    std::vector<float> output_;               // channels x L
-    std::vector<float> window_sum_;           // L
-    std::vector<std::complex<float>> spectra_;  // channels x B
-    std::vector<float> scratch_;              // N
+    std::vector<float> window_;                // L
+    std::vector<float> input_;                 // channels x L
+    std::vector<float> output_;                // channels x L
+    std::vector<float> window_sum_;            // L
+    std::vector<std::complex<float>> spectra_; // channels x B
+    std::vector<float> scratch_;               // N
 };
 
 inline void FrameTransform::write_input(std::uint32_t channel, const float* samples,
@@ -132,7 +132,8 @@ inline void FrameTransform::advance_output(std::uint32_t m) {
     const std::uint32_t length = sizes_.block_length;
     std::uint32_t pos = read_pos_;
     for (std::uint32_t i = 0; i < m; ++i) {
-        for (std::uint32_t c = 0; c < channels_; ++c) output_[std::size_t{c} * length + pos] = 0.0f;
+        for (std::uint32_t c = 0; c < channels_; ++c)
+            output_[std::size_t{c} * length + pos] = 0.0f;
         window_sum_[pos] = 1e-30f;
         if (++pos == length) pos = 0;
     }

@@ -9,7 +9,7 @@ namespace nivora::engine {
 // (the same numbers as std::mt19937 for the same seed). Written out so that drawing one number
 // inlines into the sparkle loop: the generator is called once per band and channel every hop.
 class Mt19937 {
-public:
+  public:
     explicit Mt19937(std::uint32_t seed) {
         state_[0] = seed;
         for (std::uint32_t i = 1; i < kSize; ++i) {
@@ -28,7 +28,7 @@ public:
         return y;
     }
 
-private:
+  private:
     static constexpr std::uint32_t kSize = 624;
     static constexpr std::uint32_t kShift = 397;
 
@@ -41,7 +41,8 @@ private:
     // index ranges split so no modulo is needed.
     void twist() {
         std::uint32_t i = 0;
-        for (; i < kSize - kShift; ++i) state_[i] = state_[i + kShift] ^ mix(state_[i], state_[i + 1]);
+        for (; i < kSize - kShift; ++i)
+            state_[i] = state_[i + kShift] ^ mix(state_[i], state_[i + 1]);
         for (; i < kSize - 1; ++i) {
             state_[i] = state_[i + kShift - kSize] ^ mix(state_[i], state_[i + 1]);
         }

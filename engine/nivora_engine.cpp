@@ -22,7 +22,9 @@ std::uint32_t seed_from_os() {
     }
 }
 
-float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+float finite_or_zero(float x) {
+    return std::isfinite(x) ? x : 0.0f;
+}
 
 // The engine's dry/wet law along the mix ramp: dry = min(1, 2 - 2 mix), wet = mix^2, each
 // interpolated linearly between the previous and the current mix, in 64 bits.
@@ -67,7 +69,7 @@ bool NivoraEngine::configure(double sample_rate, std::uint32_t max_block_size) {
         sparkles_.configure(bank_, kChannels, sample_rate, transform_.fft_size());
         spectra_.configure(bank_.size());
         wet_.assign(transform_.hop(), 0.0f);
-    } catch (const std::exception&) {  // bad_alloc, length_error
+    } catch (const std::exception&) { // bad_alloc, length_error
         return false;
     }
     sample_rate_ = sample_rate;
@@ -81,9 +83,9 @@ bool NivoraEngine::configure(double sample_rate, std::uint32_t max_block_size) {
 }
 
 bool NivoraEngine::set_params(const EngineParams& p) {
-    const float fields[] = {p.mix,           p.decay,           p.damping,
-                            p.speed,         p.sparkle_decay,   p.sparkle_density,
-                            p.shimmer,       p.low_cut_hz,      p.high_cut_hz};
+    const float fields[] = {p.mix,     p.decay,         p.damping,
+                            p.speed,   p.sparkle_decay, p.sparkle_density,
+                            p.shimmer, p.low_cut_hz,    p.high_cut_hz};
     for (float field : fields) {
         if (!std::isfinite(field)) return false;
     }
@@ -123,11 +125,9 @@ bool NivoraEngine::analysis_ready() const {
 }
 
 bool NivoraEngine::process(std::span<const float> in_left, std::span<const float> in_right,
-                           std::span<float> out_left, std::span<float> out_right,
-                           std::uint32_t n) {
+                           std::span<float> out_left, std::span<float> out_right, std::uint32_t n) {
     if (!configured_ || n > max_block_size_) return false;
-    if (in_left.size() < n || in_right.size() < n || out_left.size() < n ||
-        out_right.size() < n) {
+    if (in_left.size() < n || in_right.size() < n || out_left.size() < n || out_right.size() < n) {
         return false;
     }
     if (n == 0) return true;
@@ -175,7 +175,8 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
     for (std::uint32_t start = 0; start < n;) {
         const std::uint32_t m = std::min(n - start, hop - samples_since_hop_);
         // Inputs go into the rings before any output is written: buffers may be shared.
-        for (std::uint32_t c = 0; c < kChannels; ++c) transform_.write_input(c, in[c] + start, m);
+        for (std::uint32_t c = 0; c < kChannels; ++c)
+            transform_.write_input(c, in[c] + start, m);
         transform_.advance_input(m);
         samples_since_hop_ += m;
         for (std::uint32_t c = 0; c < kChannels; ++c) {
@@ -205,7 +206,8 @@ void NivoraEngine::finish_call(bool hopped, bool wanted_at_start) {
 }
 
 void NivoraEngine::run_hop() {
-    for (std::uint32_t c = 0; c < kChannels; ++c) transform_.analyse(c);
+    for (std::uint32_t c = 0; c < kChannels; ++c)
+        transform_.analyse(c);
     samples_since_hop_ = 0;
     std::complex<float>* spectra[kChannels] = {transform_.spectrum(0).data(),
                                                transform_.spectrum(1).data()};
@@ -220,7 +222,8 @@ void NivoraEngine::run_hop() {
     settings.low_cut_hz = low_cut_hz_;
     settings.high_cut_hz = high_cut_hz_;
     sparkles_.step(bank_, tracker_, settings, spectra);
-    for (std::uint32_t c = 0; c < kChannels; ++c) transform_.synthesise(c);
+    for (std::uint32_t c = 0; c < kChannels; ++c)
+        transform_.synthesise(c);
 }
 
 bool NivoraEngine::take(EditorSpectra::Curve curve, std::span<float> out) const {

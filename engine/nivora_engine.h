@@ -36,7 +36,7 @@ namespace nivora::engine {
 // After configure nothing allocates, locks or waits. Parameters are read at hop boundaries
 // (mix per sample). Non-finite input samples are treated as 0.
 class NivoraEngine {
-public:
+  public:
     static constexpr std::uint32_t kChannels = 2;
 
     // [main thread] Defaults in place, not configured, generator seeded from the OS random source.
@@ -104,7 +104,7 @@ public:
     double low_cut_hz() const { return low_cut_hz_; }
     double high_cut_hz() const { return high_cut_hz_; }
 
-private:
+  private:
     void process_block(const float* const in[kChannels], float* const out[kChannels],
                        std::uint32_t n);
     void run_hop();
@@ -126,7 +126,7 @@ private:
     BandTracker tracker_;
     SparkleGenerator sparkles_;
     EditorSpectra spectra_;
-    std::vector<float> wet_;  // one chunk of one output channel, H samples
+    std::vector<float> wet_; // one chunk of one output channel, H samples
 
     // Written by set_analysis_enabled and process (exchange to false after a hop); read by
     // process. Only the audio thread touches it, atomics keep a reader elsewhere safe.

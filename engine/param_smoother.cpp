@@ -9,7 +9,7 @@ ParamSmoother::Ramp ParamSmoother::begin_block(std::uint32_t n) {
         if (previous_ == current_) return {};
     }
     const double end = n / ramp_length_ + p;
-    progress_ = end >= 1.0 ? 0.0 : end;  // an ending ramp lets the next block latch new targets
+    progress_ = end >= 1.0 ? 0.0 : end; // an ending ramp lets the next block latch new targets
     return {p, 1.0 / ramp_length_};
 }
 

@@ -13,8 +13,17 @@ namespace nivora::engine {
 // part so that any change of them restarts the shared ramp, exactly as `mix` would.
 // Audio thread only, after configure.
 class ParamSmoother {
-public:
-    enum Index : std::uint32_t { Mix, Decay, Damping, Speed, SparkleDecay, SparkleDensity, Shimmer, kCount };
+  public:
+    enum Index : std::uint32_t {
+        Mix,
+        Decay,
+        Damping,
+        Speed,
+        SparkleDecay,
+        SparkleDensity,
+        Shimmer,
+        kCount
+    };
 
     // The ramp position at sample j of a block: progress + j * step, held at 1 once the ramp has
     // run its full length inside the block. So a ramp lasts 0.02 * sample_rate samples however
@@ -33,6 +42,7 @@ public:
     // [main thread, at configure] The ramp lasts 0.02 * sample_rate samples.
     void set_sample_rate(double sample_rate) { ramp_length_ = 0.02 * sample_rate; }
 
+    // [audio thread, or at activation] A new target; latched when no ramp is running.
     void set_target(Index index, double value) { target_[index] = value; }
     double target(Index index) const { return target_[index]; }
     double previous(Index index) const { return previous_[index]; }
@@ -49,7 +59,7 @@ public:
     // [audio thread] previous = current = target and no ramp: start at the targets at once.
     void snap();
 
-private:
+  private:
     std::array<double, kCount> target_{};
     std::array<double, kCount> previous_{};
     std::array<double, kCount> current_{};

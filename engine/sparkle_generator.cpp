@@ -1,12 +1,11 @@
 #include "engine/sparkle_generator.h"
 
 #include "engine/float4.h"
+#include "engine/rank_select.h"
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <cmath>
-#include <limits>
+#include <cstring>
 
 namespace nivora::engine {
 
@@ -23,7 +22,7 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     }
     osc_bin_ = bank.bin;
     candidates_.assign(bands, 0);
-    keys_.assign(bands, 0.0f);
+    keys_.assign(bands, 0u);
     bins_ = fft_size / 2;
     sample_rate_ = static_cast<float>(sample_rate);
     fft_size_ = static_cast<float>(fft_size);
@@ -42,8 +41,7 @@ void SparkleGenerator::reset() {
 
 SparkleGenerator::HopConstants SparkleGenerator::hop_constants(const SparkleSettings& settings) {
     HopConstants c;
-    c.trigger_probability =
-        std::min(1.0f, static_cast<float>(settings.speed * 5.0 * 0.001));
+    c.trigger_probability = std::min(1.0f, static_cast<float>(settings.speed * 5.0 * 0.001));
     c.start_gain =
         2.0f / (static_cast<float>(std::pow(10.0, -settings.sparkle_decay / 5.0)) + 1.0f);
     const float y = static_cast<float>((settings.sparkle_decay / 20.0) * settings.speed);
@@ -63,12 +61,12 @@ void SparkleGenerator::step(const BandBank& bank, const BandTracker& tracker,
         advance(c);
     }
     choose_sounding(settings);
-    for (std::uint32_t c = 0; c < channels_; ++c) resynthesise(c, spectra[c]);
+    for (std::uint32_t c = 0; c < channels_; ++c)
+        resynthesise(c, spectra[c]);
 }
 
 void SparkleGenerator::trigger_and_fade(std::uint32_t channel, const BandBank& bank,
-                                        const BandTracker& tracker,
-                                        const HopConstants& constants) {
+                                        const BandTracker& tracker, const HopConstants& constants) {
     ChannelState& s = state_[channel];
     const std::span<const float> level = tracker.target();
     const std::span<const float> energy = tracker.energy();
@@ -173,9 +171,10 @@ void SparkleGenerator::advance(std::uint32_t channel) {
     };
     std::uint32_t k = 0;
     for (; k + 4 <= bands_; k += 4) {
-        if (!advance_lanes<Float4>(s.power.data(), s.ph_re.data(), s.ph_im.data(),
-                                   s.o_re.data(), s.o_im.data(), k)) {
-            for (std::uint32_t band = k; band < k + 4; ++band) zero_if_not_finite(band);
+        if (!advance_lanes<Float4>(s.power.data(), s.ph_re.data(), s.ph_im.data(), s.o_re.data(),
+                                   s.o_im.data(), k)) {
+            for (std::uint32_t band = k; band < k + 4; ++band)
+                zero_if_not_finite(band);
         }
     }
     for (; k < bands_; ++k) {
@@ -187,7 +186,8 @@ void SparkleGenerator::advance(std::uint32_t channel) {
 }
 
 void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
-    for (ChannelState& s : state_) std::fill(s.weight.begin(), s.weight.end(), 0.0f);
+    for (ChannelState& s : state_)
+        std::fill(s.weight.begin(), s.weight.end(), 0.0f);
     float density = static_cast<float>(settings.sparkle_density);
     if (!(density > 0.0f)) density = 0.0f;
     if (density > 1.0f) density = 1.0f;
@@ -202,7 +202,8 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
 
     if (density >= 1.0f) {
         for (ChannelState& s : state_) {
-            for (std::uint32_t i = 0; i < count; ++i) s.weight[candidates_[i]] = 1.0f;
+            for (std::uint32_t i = 0; i < count; ++i)
+                s.weight[candidates_[i]] = 1.0f;
         }
         return;
     }
@@ -212,39 +213,37 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     const float partial = std::sqrt(n - whole);
     for (ChannelState& s : state_) {
         if (m >= count) {
-            for (std::uint32_t i = 0; i < count; ++i) s.weight[candidates_[i]] = 1.0f;
+            for (std::uint32_t i = 0; i < count; ++i)
+                s.weight[candidates_[i]] = 1.0f;
             continue;
         }
-        // Only the loudest m and the next one matter: find the power `edge` that the (m+1)-th
-        // loudest candidate has, by a partial selection on a copy of the powers, not a sort.
-        // NaN powers rank lowest, which keeps the selection well defined.
+        // Only the loudest m and the next one matter: find the power `edge` of the (m+1)-th
+        // loudest candidate by a selection, not a sort.
         for (std::uint32_t i = 0; i < count; ++i) {
-            const float a = s.power[candidates_[i]];
-            keys_[i] = a == a ? a : -std::numeric_limits<float>::infinity();
+            keys_[i] = power_rank_key(s.power[candidates_[i]]);
         }
-        std::nth_element(keys_.begin(), keys_.begin() + m, keys_.begin() + count,
-                         std::greater<float>{});
-        const float edge = keys_[m];
-        // Louder than the edge: weight 1. Candidates at the edge fill the remaining full places
-        // in index order, the next one gets the partial weight, any others stay silent.
+        const std::uint32_t edge = select_descending(keys_.data(), count, m);
+        // Louder than the edge: weight 1 (a select, not a branch: about half the candidates
+        // are louder). Candidates at the edge then fill the remaining full places in index
+        // order, the next one gets the partial weight, any others stay silent.
         std::uint32_t louder = 0;
-        for (std::uint32_t i = 0; i < count; ++i) louder += keys_[i] > edge ? 1u : 0u;
-        std::uint32_t full_left = m - louder;
-        bool partial_left = true;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t k = candidates_[i];
-            const float a = s.power[k];
-            const float key = a == a ? a : -std::numeric_limits<float>::infinity();
-            if (key > edge) {
+            const bool above = power_rank_key(s.power[k]) > edge;
+            s.weight[k] = above ? 1.0f : 0.0f;
+            louder += above ? 1u : 0u;
+        }
+        std::uint32_t full_left = m - louder;
+        bool partial_left = true;
+        for (std::uint32_t i = 0; i < count && (full_left > 0 || partial_left); ++i) {
+            const std::uint32_t k = candidates_[i];
+            if (power_rank_key(s.power[k]) != edge) continue;
+            if (full_left > 0) {
                 s.weight[k] = 1.0f;
-            } else if (key == edge) {
-                if (full_left > 0) {
-                    s.weight[k] = 1.0f;
-                    --full_left;
-                } else if (partial_left) {
-                    s.weight[k] = partial;
-                    partial_left = false;
-                }
+                --full_left;
+            } else {
+                s.weight[k] = partial;
+                partial_left = false;
             }
         }
     }
@@ -269,7 +268,7 @@ void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* 
         const float w = s.weight[k];
         if (!(w > 0.0f)) continue;
         const float x = std::min(osc_bin_[k], last_position);
-        const std::uint32_t i = static_cast<std::uint32_t>(x);  // floor: positions are >= 0
+        const std::uint32_t i = static_cast<std::uint32_t>(x); // floor: positions are >= 0
         const float t = x - static_cast<float>(i);
         const Float2 o = {w * s.o_re[k], w * s.o_im[k]};
         add_to_entry(i, o * (1.0f - t));

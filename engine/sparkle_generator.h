@@ -37,7 +37,7 @@ struct SparkleSettings {
 // trigger, then one on a re-seed) from one MT19937, so a seed fixes the sound.
 // configure() allocates; reset() and step() do not, and run on the audio thread.
 class SparkleGenerator {
-public:
+  public:
     static constexpr double kCeilingDb = 12.0;
     static constexpr float kShiftLimitHz = 240000.0f;
     // A shift doubles the frequency, so 32 steps carry any band above 3 Hz past the shift limit;
@@ -66,24 +66,28 @@ public:
     std::uint32_t channels() const { return channels_; }
     std::span<const float> power(std::uint32_t channel) const { return state_[channel].power; }
     std::span<const float> weight(std::uint32_t channel) const { return state_[channel].weight; }
-    std::span<const float> oscillator_re(std::uint32_t channel) const { return state_[channel].o_re; }
-    std::span<const float> oscillator_im(std::uint32_t channel) const { return state_[channel].o_im; }
+    std::span<const float> oscillator_re(std::uint32_t channel) const {
+        return state_[channel].o_re;
+    }
+    std::span<const float> oscillator_im(std::uint32_t channel) const {
+        return state_[channel].o_im;
+    }
     // Fractional spectrum position of each band's oscillators, shared by the channels.
     std::span<const float> osc_bin() const { return osc_bin_; }
 
-private:
+  private:
     struct ChannelState {
-        std::vector<float> power;          // A
-        std::vector<float> ph_re, ph_im;   // Ph
-        std::vector<float> o_re, o_im;     // O
-        std::vector<float> weight;         // W of this hop
+        std::vector<float> power;        // A
+        std::vector<float> ph_re, ph_im; // Ph
+        std::vector<float> o_re, o_im;   // O
+        std::vector<float> weight;       // W of this hop
     };
     struct HopConstants {
         float trigger_probability;
-        float start_gain;  // amp0
-        float fade;        // M
+        float start_gain; // amp0
+        float fade;       // M
         float shimmer;
-        float shift_gain;  // sqrt(shimmer)
+        float shift_gain; // sqrt(shimmer)
     };
 
     static HopConstants hop_constants(const SparkleSettings& settings);
@@ -102,8 +106,8 @@ private:
     float ceiling_ = 0.0f;
     std::vector<ChannelState> state_;
     std::vector<float> osc_bin_;
-    std::vector<std::uint32_t> candidates_;  // bands within the cuts, this hop
-    std::vector<float> keys_;                // their powers, reordered by the selection
+    std::vector<std::uint32_t> candidates_; // bands within the cuts, this hop
+    std::vector<std::uint32_t> keys_;       // ranking keys of their powers, selection scratch
 };
 
 } // namespace nivora::engine

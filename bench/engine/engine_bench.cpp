@@ -8,7 +8,6 @@
 #include "engine/sparkle_generator.h"
 
 #include <benchmark/benchmark.h>
-
 #include <random>
 #include <vector>
 
@@ -22,7 +21,8 @@ std::vector<float> noise(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
     std::vector<float> v(n);
-    for (float& x : v) x = dist(rng);
+    for (float& x : v)
+        x = dist(rng);
     return v;
 }
 
@@ -58,13 +58,16 @@ void BM_Hop(benchmark::State& state) {
     std::size_t hop_index = 0;
     for (auto _ : state) {
         const float* x = input.data() + (hop_index++ % 64) * transform.hop();
-        for (std::uint32_t c = 0; c < 2; ++c) transform.write_input(c, x, transform.hop());
+        for (std::uint32_t c = 0; c < 2; ++c)
+            transform.write_input(c, x, transform.hop());
         transform.advance_input(transform.hop());
         transform.advance_output(transform.hop());
-        for (std::uint32_t c = 0; c < 2; ++c) transform.analyse(c);
+        for (std::uint32_t c = 0; c < 2; ++c)
+            transform.analyse(c);
         tracker.track(bank, analysed, 3.0, 0.44);
         sparkles.step(bank, tracker, settings, spectra);
-        for (std::uint32_t c = 0; c < 2; ++c) transform.synthesise(c);
+        for (std::uint32_t c = 0; c < 2; ++c)
+            transform.synthesise(c);
         benchmark::ClobberMemory();
     }
     state.counters["realtime"] =
@@ -106,7 +109,12 @@ void BM_Process(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * kPerIteration / kRate,
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Process)->ArgNames({"density%", "block"})->Args({100, 1})->Args({50, 1})->Args({100, 256})->Args({50, 256});
+BENCHMARK(BM_Process)
+    ->ArgNames({"density%", "block"})
+    ->Args({100, 1})
+    ->Args({50, 1})
+    ->Args({100, 256})
+    ->Args({50, 256});
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "engine/band_bank.h"
+
 #include "engine/frame_transform.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace nivora::engine {
 namespace {
@@ -76,9 +76,10 @@ TEST(BandBank, EveryUsableRateGivesAnAscendingBank) {
         const BandBank bank = build_bank(sample_rate);
         ASSERT_GT(bank.size(), 2u);
         EXPECT_EQ(bank.hz.back(), static_cast<float>(sample_rate) * 0.5f);
-        for (std::uint32_t k = 1; k < bank.size(); ++k) ASSERT_GT(bank.hz[k], bank.hz[k - 1]);
+        for (std::uint32_t k = 1; k < bank.size(); ++k)
+            ASSERT_GT(bank.hz[k], bank.hz[k - 1]);
         for (std::uint32_t k = 0; k < bank.size(); ++k) {
-            ASSERT_TRUE(bank.d[k] >= 0.0f && bank.d[k] < 1.0f);  // the wide Nyquist band may reach 0
+            ASSERT_TRUE(bank.d[k] >= 0.0f && bank.d[k] < 1.0f); // the wide Nyquist band may reach 0
         }
     }
 }

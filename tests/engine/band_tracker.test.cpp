@@ -1,11 +1,11 @@
 #include "engine/band_tracker.h"
+
 #include "engine/frame_transform.h"
 #include "tests/engine/pipeline.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -23,7 +23,8 @@ TEST(BandTracker, OneSecondOfNoiseAtEveryRateKeepsTheStateFinite) {
         p.hops(static_cast<int>(rate / p.transform.hop()), noise(7), 3.0, 0.5);
         EXPECT_TRUE(p.all_finite());
         float peak = 0.0f;
-        for (float e : p.tracker.energy()) peak = std::max(peak, e);
+        for (float e : p.tracker.energy())
+            peak = std::max(peak, e);
         EXPECT_GT(peak, 0.0f);
     }
 }
@@ -45,7 +46,9 @@ TEST(BandTracker, SteadySineAtBandCentreIsTonal) {
         SCOPED_TRACE(k);
         p.tracker.reset();
         const double f = p.bank.hz[k];
-        p.hops(300, [f](int, long n) { return float(0.5 * std::sin(2.0 * std::numbers::pi * f * n / 48000.0)); });
+        p.hops(300, [f](int, long n) {
+            return float(0.5 * std::sin(2.0 * std::numbers::pi * f * n / 48000.0));
+        });
         const float e = p.tracker.energy()[k];
         ASSERT_GT(e, 0.0f);
         EXPECT_NEAR(p.tracker.estimate_re()[k] / e, 0.5f, 0.01f);
@@ -61,12 +64,13 @@ TEST(BandTracker, NoiseIsLessTonalThanASine) {
     p.hops(400, noise(3));
     const auto mean_ratio = [&](std::span<const float> t, std::uint32_t from, std::uint32_t to) {
         double sum = 0.0;
-        for (std::uint32_t k = from; k < to; ++k) sum += t[k] / p.tracker.energy()[k];
+        for (std::uint32_t k = from; k < to; ++k)
+            sum += t[k] / p.tracker.energy()[k];
         return sum / (to - from);
     };
     const std::uint32_t count = p.tracker.bands();
     EXPECT_NEAR(mean_ratio(p.tracker.estimate_im(), 1, count - 1), 0.0, 0.01);
-    EXPECT_LT(mean_ratio(p.tracker.estimate_re(), 517, count - 1), 0.45);  // the 50 Hz bands
+    EXPECT_LT(mean_ratio(p.tracker.estimate_re(), 517, count - 1), 0.45); // the 50 Hz bands
     // |r2 conj(q)| <= (|r2|^2 + |q|^2) / 2 per channel, so |T| <= E / 2 in every band.
     for (std::uint32_t k = 0; k < count; ++k) {
         const float t = std::hypot(p.tracker.estimate_re()[k], p.tracker.estimate_im()[k]);
@@ -130,7 +134,7 @@ TEST(BandTracker, BandZeroSeesTheNyquistCoefficient) {
     BandTracker tracker;
     tracker.configure(2, bank.size());
     std::vector<std::complex<float>> spectrum(transform.bins());
-    spectrum[0] = {0.0f, 1.0f};  // Nyquist only
+    spectrum[0] = {0.0f, 1.0f}; // Nyquist only
     const std::complex<float>* spectra[2] = {spectrum.data(), spectrum.data()};
     tracker.track(bank, spectra, 1.0, 0.0);
     EXPECT_GT(tracker.energy()[0], 0.0f);
@@ -143,14 +147,15 @@ TEST(BandTracker, NonFiniteBandStateIsZeroedAndTheRestCarriesOn) {
     const std::uint32_t bins = p.transform.bins();
     std::vector<std::complex<float>> poisoned(bins, {1.0f, 0.5f});
     poisoned[10] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
-    poisoned[200] = {3.0e30f, -3.0e30f};  // finite, but its energy overflows
+    poisoned[200] = {3.0e30f, -3.0e30f}; // finite, but its energy overflows
     const std::complex<float>* spectra[2] = {poisoned.data(), p.transform.spectrum(1).data()};
     p.tracker.track(p.bank, spectra, 3.0, 0.0);
     EXPECT_TRUE(p.all_finite());
     p.hops(20, noise(6));
     EXPECT_TRUE(p.all_finite());
     float peak = 0.0f;
-    for (float e : p.tracker.energy()) peak = std::max(peak, e);
+    for (float e : p.tracker.energy())
+        peak = std::max(peak, e);
     EXPECT_GT(peak, 0.0f);
 }
 

@@ -1,7 +1,6 @@
 #include "engine/editor_spectra.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace nivora::engine {
@@ -21,7 +20,8 @@ TEST(EditorSpectra, DecibelConversionIsFlooredAndClamped) {
         {std::numeric_limits<float>::infinity(), 24.0f},
         {std::numeric_limits<float>::quiet_NaN(), -60.0f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(EditorSpectra::to_db(c.power), c.db, 1e-4f) << c.power;
+    for (const auto& c : cases)
+        EXPECT_NEAR(EditorSpectra::to_db(c.power), c.db, 1e-4f) << c.power;
 }
 
 TEST(EditorSpectra, NearestBandPrefersTheUpperOnATie) {
@@ -30,8 +30,8 @@ TEST(EditorSpectra, NearestBandPrefersTheUpperOnATie) {
         float position;
         std::uint32_t band;
     } cases[] = {
-        {0.0f, 0}, {0.4f, 0}, {0.5f, 1}, {0.6f, 1}, {3.0f, 3}, {2.9f, 2},
-        {6.0f, 4}, {5.9f, 3}, {8.0f, 4}, {100.0f, 4},
+        {0.0f, 0}, {0.4f, 0}, {0.5f, 1}, {0.6f, 1}, {3.0f, 3},
+        {2.9f, 2}, {6.0f, 4}, {5.9f, 3}, {8.0f, 4}, {100.0f, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EditorSpectra::nearest_band(bins, c.position), c.band) << c.position;
@@ -46,7 +46,8 @@ TEST(EditorSpectra, TakeNeedsRoomAndReadsMinus60AfterReset) {
                        EditorSpectra::Curve::SparkleRight, EditorSpectra::Curve::Shimmer}) {
         EXPECT_FALSE(spectra.take(curve, std::span<float>(out).first(4)));
         ASSERT_TRUE(spectra.take(curve, out));
-        for (float v : out) EXPECT_EQ(v, -60.0f);
+        for (float v : out)
+            EXPECT_EQ(v, -60.0f);
     }
 }
 

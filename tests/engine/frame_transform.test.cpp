@@ -1,8 +1,7 @@
 #include "engine/frame_transform.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -22,7 +21,7 @@ TEST(FrameTransform, SizesFollowTheRateOrRefuseIt) {
     const RateCase cases[] = {
         {22050, true, 441, 110, 512},
         {32000, true, 640, 160, 640},
-        {44100, true, 882, 220, 1024},  // q = 7 is raised to 8
+        {44100, true, 882, 220, 1024}, // q = 7 is raised to 8
         {48000, true, 960, 240, 1024},
         {96000, true, 1920, 480, 2048},
         {192000, true, 3840, 960, 4096},
@@ -31,12 +30,12 @@ TEST(FrameTransform, SizesFollowTheRateOrRefuseIt) {
         {1000, true, 20, 5, 32},
         {1234.5678, true, 24, 6, 32},
         {12345.678, true, 246, 61, 256},
-        {4.0e7, true, 800000, 200000, 1u << 20},  // the largest FFT allowed
-        {150, false, 0, 0, 0},                    // hop would be 0
+        {4.0e7, true, 800000, 200000, 1u << 20}, // the largest FFT allowed
+        {150, false, 0, 0, 0},                   // hop would be 0
         {199.999, false, 0, 0, 0},
         {std::numeric_limits<double>::denorm_min(), false, 0, 0, 0},
         {5.0e7, true, 1000000, 250000, 1u << 20},
-        {5.5e7, false, 0, 0, 0},  // FFT above 2^20
+        {5.5e7, false, 0, 0, 0}, // FFT above 2^20
         {1.0e300, false, 0, 0, 0},
         {0.0, false, 0, 0, 0},
         {-48000.0, false, 0, 0, 0},
@@ -76,7 +75,8 @@ TEST(FrameTransform, WindowAt48kHz) {
     // Per phase, the squared windows overlapping there sum to 1.
     for (std::uint32_t phase : {0u, 17u, 120u, 239u}) {
         double sum = 0.0;
-        for (std::uint32_t i = phase; i < 960; i += 240) sum += double(w[i]) * w[i];
+        for (std::uint32_t i = phase; i < 960; i += 240)
+            sum += double(w[i]) * w[i];
         EXPECT_NEAR(sum, 1.0, 1e-6) << phase;
     }
 }
@@ -86,7 +86,8 @@ TEST(FrameTransform, PeakIndexOfOddBlock) {
     ASSERT_TRUE(transform.configure(22050.0, 1));
     const auto w = transform.window();
     const std::uint32_t p = transform.peak_index();
-    for (std::uint32_t i = 0; i < w.size(); ++i) EXPECT_LE(w[i], w[p]);
+    for (std::uint32_t i = 0; i < w.size(); ++i)
+        EXPECT_LE(w[i], w[p]);
 }
 
 TEST(FrameTransform, AnalysisPutsThePeakSampleAtIndexZero) {
@@ -112,7 +113,7 @@ TEST(FrameTransform, AnalysisPutsThePeakSampleAtIndexZero) {
         const auto spectrum = transform.spectrum(0);
         const float height = transform.window()[p + offset];
         EXPECT_NEAR(spectrum[0].real(), height, 1e-5);
-        EXPECT_NEAR(spectrum[0].imag(), offset == 0 ? height : -height, 1e-5);  // Nyquist
+        EXPECT_NEAR(spectrum[0].imag(), offset == 0 ? height : -height, 1e-5); // Nyquist
         for (std::uint32_t k : {1u, 7u, 100u, 511u}) {
             const double angle = -2.0 * std::numbers::pi * k * offset / n;
             EXPECT_NEAR(spectrum[k].real(), height * std::cos(angle), 1e-5) << k;
@@ -129,7 +130,7 @@ TEST(FrameTransform, SingleBinSynthesisIdentity) {
     const std::uint32_t length = transform.block_length();
     const std::uint32_t n = transform.fft_size();
     const std::uint32_t p = transform.peak_index();
-    transform.advance_output(length);  // consume the pre-filled sums: the frame is alone
+    transform.advance_output(length); // consume the pre-filled sums: the frame is alone
     const std::complex<float> value{3.0f, -4.0f};
     for (std::uint32_t k : {1u, 37u, 300u}) {
         SCOPED_TRACE(k);
@@ -155,30 +156,40 @@ TEST(FrameTransform, ResetReadsBackExactZeros) {
     const std::uint32_t length = transform.block_length();
     std::vector<float> out(length);
     transform.read_output(1, out.data(), length);
-    for (float v : out) ASSERT_EQ(v, 0.0f);
+    for (float v : out)
+        ASSERT_EQ(v, 0.0f);
 
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     std::vector<float> noise(length);
-    for (float& v : noise) v = dist(rng);
-    for (std::uint32_t c = 0; c < 2; ++c) transform.write_input(c, noise.data(), length);
+    for (float& v : noise)
+        v = dist(rng);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        transform.write_input(c, noise.data(), length);
     transform.advance_input(length);
-    for (std::uint32_t c = 0; c < 2; ++c) transform.analyse(c);
-    for (std::uint32_t c = 0; c < 2; ++c) transform.synthesise(c);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        transform.analyse(c);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        transform.synthesise(c);
     transform.read_output(0, out.data(), length);
     EXPECT_NE(out[length / 2], 0.0f);
 
     transform.reset();
     for (std::uint32_t c = 0; c < 2; ++c) {
         transform.read_output(c, out.data(), length);
-        for (float v : out) ASSERT_EQ(v, 0.0f);
-        for (auto z : transform.spectrum(c)) ASSERT_EQ(z, std::complex<float>{});
+        for (float v : out)
+            ASSERT_EQ(v, 0.0f);
+        for (auto z : transform.spectrum(c))
+            ASSERT_EQ(z, std::complex<float>{});
     }
     // A frame of silence after reset still reads back zero.
-    for (std::uint32_t c = 0; c < 2; ++c) transform.analyse(c);
-    for (std::uint32_t c = 0; c < 2; ++c) transform.synthesise(c);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        transform.analyse(c);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        transform.synthesise(c);
     transform.read_output(0, out.data(), length);
-    for (float v : out) ASSERT_EQ(v, 0.0f);
+    for (float v : out)
+        ASSERT_EQ(v, 0.0f);
 }
 
 TEST(FrameTransform, NonFiniteInputEntersAsSilence) {

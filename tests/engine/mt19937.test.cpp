@@ -1,7 +1,6 @@
 #include "engine/mt19937.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace nivora::engine {
@@ -11,12 +10,14 @@ TEST(Mt19937, MatchesTheStandardGenerator) {
     // The standard's check value: the 10000th number from the default seed 5489.
     Mt19937 reference_seed(5489u);
     std::uint32_t x = 0;
-    for (int i = 0; i < 10000; ++i) x = reference_seed();
+    for (int i = 0; i < 10000; ++i)
+        x = reference_seed();
     EXPECT_EQ(x, 4123659995u);
     for (std::uint32_t seed : {0u, 1u, 42u, 0xffffffffu}) {
         Mt19937 ours(seed);
         std::mt19937 standard(seed);
-        for (int i = 0; i < 2000; ++i) ASSERT_EQ(ours(), standard()) << seed << " " << i;
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(ours(), standard()) << seed << " " << i;
     }
 }
 

@@ -1,10 +1,10 @@
 #include "engine/nivora_engine.h"
-#include "tests/engine/allocation_counter.h"
 
-#include <gtest/gtest.h>
+#include "tests/engine/allocation_counter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <random>
@@ -45,14 +45,16 @@ Stereo concat(const Stereo& a, const Stereo& b) {
 }
 
 // Runs the whole input through the engine in blocks whose sizes cycle through `split`.
-Stereo run(NivoraEngine& engine, const Stereo& in, const std::vector<std::uint32_t>& split = {256}) {
+Stereo run(NivoraEngine& engine, const Stereo& in,
+           const std::vector<std::uint32_t>& split = {256}) {
     Stereo out(in.size());
     std::size_t pos = 0;
     for (std::size_t b = 0; pos < in.size(); ++b) {
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(split[b % split.size()], in.size() - pos));
-        EXPECT_TRUE(engine.process(std::span(in.left).subspan(pos, n), std::span(in.right).subspan(pos, n),
-                                   std::span(out.left).subspan(pos, n),
-                                   std::span(out.right).subspan(pos, n), n));
+        const auto n = static_cast<std::uint32_t>(
+            std::min<std::size_t>(split[b % split.size()], in.size() - pos));
+        EXPECT_TRUE(engine.process(
+            std::span(in.left).subspan(pos, n), std::span(in.right).subspan(pos, n),
+            std::span(out.left).subspan(pos, n), std::span(out.right).subspan(pos, n), n));
         pos += n;
     }
     return out;
@@ -98,7 +100,8 @@ bool all_finite(const Stereo& s) {
 
 double energy(const Stereo& s, std::size_t from, std::size_t to) {
     double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) sum += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
     return sum;
 }
 
@@ -109,11 +112,21 @@ TEST(NivoraEngine, ConfigureAcceptsEveryUsableRate) {
         std::uint32_t max_block;
         bool accepted;
     } cases[] = {
-        {48000.0, 512, true},   {200.0, 1, true},      {1000.0, 64, true},
-        {1234.5678, 64, true},  {12345.678, 64, true}, {22050.0, 64, true},
-        {44100.0, 64, true},    {96000.0, 64, true},   {192000.0, 64, true},
-        {768000.0, 64, true},   {150.0, 64, false},    {48000.0, 0, false},
-        {0.0, 64, false},       {-48000.0, 64, false}, {inf, 64, false},
+        {48000.0, 512, true},
+        {200.0, 1, true},
+        {1000.0, 64, true},
+        {1234.5678, 64, true},
+        {12345.678, 64, true},
+        {22050.0, 64, true},
+        {44100.0, 64, true},
+        {96000.0, 64, true},
+        {192000.0, 64, true},
+        {768000.0, 64, true},
+        {150.0, 64, false},
+        {48000.0, 0, false},
+        {0.0, 64, false},
+        {-48000.0, 64, false},
+        {inf, 64, false},
         {std::numeric_limits<double>::quiet_NaN(), 64, false},
         {std::numeric_limits<double>::denorm_min(), 64, false},
         {1.0e9, 64, false},
@@ -137,12 +150,12 @@ TEST(NivoraEngine, ConfigureAcceptsEveryUsableRate) {
 TEST(NivoraEngine, ProcessRefusesWhatItCannotServe) {
     NivoraEngine engine(1u);
     std::vector<float> a(64, 0.0f), b(64, 0.0f), c(64, 1.0f), d(64, 1.0f);
-    EXPECT_FALSE(engine.process(a, b, c, d, 16));  // not configured
+    EXPECT_FALSE(engine.process(a, b, c, d, 16)); // not configured
     ASSERT_TRUE(engine.configure(48000.0, 32));
     EXPECT_FALSE(engine.process(a, b, c, d, 33));
     EXPECT_FALSE(engine.process(std::span(a).first(15), b, c, d, 16));
     EXPECT_FALSE(engine.process(a, b, c, std::span(d).first(15), 16));
-    EXPECT_EQ(c[0], 1.0f);  // untouched
+    EXPECT_EQ(c[0], 1.0f); // untouched
     EXPECT_TRUE(engine.process(a, b, c, d, 0));
     EXPECT_EQ(c[0], 1.0f);
     EXPECT_TRUE(engine.process(a, b, c, d, 32));
@@ -152,11 +165,10 @@ TEST(NivoraEngine, SetParamsRefusesNonFiniteFieldsAndKeepsThePreviousBlock) {
     NivoraEngine engine(1u);
     EngineParams good = reverb(2.0f);
     ASSERT_TRUE(engine.set_params(good));
-    float EngineParams::*fields[] = {&EngineParams::mix,           &EngineParams::decay,
-                                     &EngineParams::damping,       &EngineParams::speed,
-                                     &EngineParams::sparkle_decay, &EngineParams::sparkle_density,
-                                     &EngineParams::shimmer,       &EngineParams::low_cut_hz,
-                                     &EngineParams::high_cut_hz};
+    float EngineParams::*fields[] = {
+        &EngineParams::mix,     &EngineParams::decay,         &EngineParams::damping,
+        &EngineParams::speed,   &EngineParams::sparkle_decay, &EngineParams::sparkle_density,
+        &EngineParams::shimmer, &EngineParams::low_cut_hz,    &EngineParams::high_cut_hz};
     for (auto field : fields) {
         for (float bad : {kNaN, kInf, -kInf}) {
             EngineParams p = reverb(5.0f);
@@ -202,7 +214,8 @@ TEST(NivoraEngine, OutputDoesNotDependOnTheBlockSplitOrFrameByFrameUse) {
     auto frame_engine = make_engine(reverb(), 48000.0, 9u);
     Stereo frames(in.size());
     for (std::size_t j = 0; j < in.size(); ++j) {
-        ASSERT_TRUE(frame_engine->process_sample(in.left[j], in.right[j], frames.left[j], frames.right[j]));
+        ASSERT_TRUE(
+            frame_engine->process_sample(in.left[j], in.right[j], frames.left[j], frames.right[j]));
     }
     EXPECT_EQ(frames.left, reference.left);
     EXPECT_EQ(frames.right, reference.right);
@@ -220,11 +233,11 @@ TEST(NivoraEngine, MixRampsOver960SamplesHoweverSplit) {
         std::fill(s.right.begin(), s.right.end(), -0.5f);
         return s;
     }();
-    for (const std::vector<std::uint32_t>& split :
-         std::vector<std::vector<std::uint32_t>>{{1}, {256}, {7, 13}, {960}, {4096}, {300, 1, 900}}) {
+    for (const std::vector<std::uint32_t>& split : std::vector<std::vector<std::uint32_t>>{
+             {1}, {256}, {7, 13}, {960}, {4096}, {300, 1, 900}}) {
         SCOPED_TRACE(split.front());
         auto engine = make_engine(p);
-        p.mix = 0.0f;  // dry gain 0 -> 1
+        p.mix = 0.0f; // dry gain 0 -> 1
         ASSERT_TRUE(engine->set_params(p));
         p.mix = 1.0f;
         const Stereo out = run(*engine, ones, split);
@@ -241,20 +254,22 @@ TEST(NivoraEngine, SecondMixChangeWaitsForTheRunningRamp) {
     p.low_cut_hz = 1.0e6f;
     p.high_cut_hz = 2.0e6f;
     auto engine = make_engine(p);
-    p.mix = 0.75f;  // dry gain 0 -> 0.5
+    p.mix = 0.75f; // dry gain 0 -> 0.5
     ASSERT_TRUE(engine->set_params(p));
     Stereo ones(2400);
     std::fill(ones.left.begin(), ones.left.end(), 1.0f);
     Stereo out(2400);
     for (std::size_t j = 0; j < 2400; ++j) {
         if (j == 480) {
-            p.mix = 1.0f;  // back to dry gain 0, latched when the first ramp ends
+            p.mix = 1.0f; // back to dry gain 0, latched when the first ramp ends
             ASSERT_TRUE(engine->set_params(p));
         }
         ASSERT_TRUE(engine->process_sample(ones.left[j], 0.0f, out.left[j], out.right[j]));
     }
     for (std::size_t j = 0; j < 2400; ++j) {
-        const double gain = j < 960 ? 0.5 * j / 960.0 : j < 1920 ? 0.5 - 0.5 * (j - 960) / 960.0 : 0.0;
+        const double gain = j < 960    ? 0.5 * j / 960.0
+                            : j < 1920 ? 0.5 - 0.5 * (j - 960) / 960.0
+                                       : 0.0;
         ASSERT_NEAR(out.left[j], gain, 1e-6) << j;
     }
 }
@@ -274,7 +289,8 @@ TEST(NivoraEngine, FirstBlockWithoutRampStartsFullyWet) {
     ASSERT_TRUE(snapped.configure(48000.0, 256));
     ASSERT_TRUE(snapped.apply_params_without_ramp(p));
     const Stereo out = run(snapped, ones);
-    for (float v : out.left) ASSERT_EQ(v, 0.0f);
+    for (float v : out.left)
+        ASSERT_EQ(v, 0.0f);
 }
 
 TEST(NivoraEngine, DensityZeroSoundsOneBandPerChannel) {
@@ -291,7 +307,8 @@ TEST(NivoraEngine, DensityZeroSoundsOneBandPerChannel) {
             const auto w = engine->sparkles().weight(c);
             const auto a = engine->sparkles().power(c);
             ASSERT_EQ(std::count_if(w.begin(), w.end(), [](float v) { return v > 0.0f; }), 1);
-            const auto sounding = std::find_if(w.begin(), w.end(), [](float v) { return v > 0.0f; }) - w.begin();
+            const auto sounding =
+                std::find_if(w.begin(), w.end(), [](float v) { return v > 0.0f; }) - w.begin();
             EXPECT_EQ(w[sounding], 1.0f);
             for (std::uint32_t k = 0; k < w.size(); ++k) {
                 const float f = (engine->sparkles().osc_bin()[k] / 1024.0f) * 48000.0f;
@@ -326,7 +343,8 @@ double tail_slope_db_per_second(const Stereo& out, double from_s, double to_s) {
 
 TEST(NivoraEngine, TailFallsAtTheEnvelopeRate) {
     // exp(-2.3 decay) per second in energy is -23 log10(e) decay ≈ -9.99 decay dB per second.
-    const Stereo in = concat(noise(static_cast<std::size_t>(0.3 * 48000), 6), Stereo(static_cast<std::size_t>(1.6 * 48000)));
+    const Stereo in = concat(noise(static_cast<std::size_t>(0.3 * 48000), 6),
+                             Stereo(static_cast<std::size_t>(1.6 * 48000)));
     for (float decay : {0.0f, 1.0f, 3.0f, 6.0f}) {
         SCOPED_TRACE(decay);
         auto engine = make_engine(reverb(decay), 48000.0, 1234u);
@@ -385,7 +403,7 @@ TEST(NivoraEngine, SameSeedSameSoundOtherSeedOtherSound) {
 
 TEST(NivoraEngine, ResetSilencesButKeepsTheHopPhase) {
     auto engine = make_engine(reverb());
-    run(*engine, noise(24100, 11));  // 100 samples past a hop
+    run(*engine, noise(24100, 11)); // 100 samples past a hop
     engine->reset();
     EXPECT_EQ(engine->smoother().target(ParamSmoother::Decay), 3.0);
     std::vector<float> out(1);
@@ -411,7 +429,8 @@ TEST(NivoraEngine, SpectraAreHandedOutOncePerHopWhileWanted) {
     ASSERT_TRUE(engine->take_hz(hz));
     EXPECT_EQ(hz.back(), 24000.0f);
     ASSERT_TRUE(engine->take_target(target));
-    for (float v : target) ASSERT_EQ(v, -60.0f);  // after reset
+    for (float v : target)
+        ASSERT_EQ(v, -60.0f); // after reset
 
     // Not wanted: never ready.
     run(*engine, noise(4800, 12));
@@ -425,22 +444,25 @@ TEST(NivoraEngine, SpectraAreHandedOutOncePerHopWhileWanted) {
         ASSERT_TRUE(engine->process_sample(in.left[j], in.right[j], l, r));
         if (engine->analysis_ready()) ++ready;
     }
-    EXPECT_EQ(ready, 20);  // one per hop of 240 samples
+    EXPECT_EQ(ready, 20); // one per hop of 240 samples
     ASSERT_TRUE(engine->take_target(target) && engine->take_sparkle_left(left) &&
                 engine->take_sparkle_right(right) && engine->take_shimmer(shimmer));
     EXPECT_GT(*std::max_element(target.begin(), target.end()), -60.0f);
     EXPECT_GT(*std::max_element(left.begin(), left.end()), -60.0f);
     EXPECT_GT(*std::max_element(right.begin(), right.end()), -60.0f);
-    for (float v : shimmer) ASSERT_EQ(v, -60.0f);  // shimmer 0 never shifts
+    for (float v : shimmer)
+        ASSERT_EQ(v, -60.0f); // shimmer 0 never shifts
     for (const auto* curve : {&target, &left, &right}) {
-        for (float v : *curve) ASSERT_TRUE(v >= -60.0f && v <= 24.0f);
+        for (float v : *curve)
+            ASSERT_TRUE(v >= -60.0f && v <= 24.0f);
     }
 
     engine->set_analysis_enabled(false);
     EXPECT_FALSE(engine->analysis_ready());
     engine->reset();
     ASSERT_TRUE(engine->take_sparkle_left(left));
-    for (float v : left) ASSERT_EQ(v, -60.0f);
+    for (float v : left)
+        ASSERT_EQ(v, -60.0f);
 }
 
 TEST(NivoraEngine, CutsAboveEveryOscillatorLeaveOnlyTheTarget) {
@@ -455,8 +477,10 @@ TEST(NivoraEngine, CutsAboveEveryOscillatorLeaveOnlyTheTarget) {
     ASSERT_TRUE(engine->take_target(target) && engine->take_sparkle_left(left) &&
                 engine->take_shimmer(shimmer));
     EXPECT_GT(*std::max_element(target.begin(), target.end()), -60.0f);
-    for (float v : left) ASSERT_EQ(v, -60.0f);
-    for (float v : shimmer) ASSERT_EQ(v, -60.0f);
+    for (float v : left)
+        ASSERT_EQ(v, -60.0f);
+    for (float v : shimmer)
+        ASSERT_EQ(v, -60.0f);
 }
 
 TEST(NivoraEngine, ShimmerDrawsShiftedSparklesAnOctaveUp) {
@@ -482,7 +506,8 @@ TEST(NivoraEngine, AudioPathNeverAllocates) {
         engine->set_params(p);
         engine->set_analysis_enabled(true);
         engine->process(std::span(in.left).subspan(pos, 480), std::span(in.right).subspan(pos, 480),
-                        std::span(out.left).subspan(pos, 480), std::span(out.right).subspan(pos, 480), 480);
+                        std::span(out.left).subspan(pos, 480),
+                        std::span(out.right).subspan(pos, 480), 480);
         float l, r;
         engine->process_sample(0.1f, -0.1f, l, r);
         if (engine->analysis_ready()) {

@@ -1,7 +1,6 @@
 #include "engine/param_smoother.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace nivora::engine {
@@ -14,8 +13,10 @@ std::vector<double> positions(ParamSmoother& smoother, const std::vector<std::ui
     for (std::size_t b = 0; result.size() < total; ++b) {
         const std::uint32_t n = split[b % split.size()];
         const ParamSmoother::Ramp ramp = smoother.begin_block(n);
-        const bool ramping = smoother.previous(ParamSmoother::Mix) != smoother.current(ParamSmoother::Mix);
-        for (std::uint32_t j = 0; j < n; ++j) result.push_back(ramping ? ramp.at(j) : 1.0);
+        const bool ramping =
+            smoother.previous(ParamSmoother::Mix) != smoother.current(ParamSmoother::Mix);
+        for (std::uint32_t j = 0; j < n; ++j)
+            result.push_back(ramping ? ramp.at(j) : 1.0);
     }
     result.resize(total);
     return result;
@@ -43,7 +44,7 @@ TEST(ParamSmoother, ChangeDuringARampWaitsForItsEnd) {
     positions(smoother, {100}, 500);
     smoother.set_target(ParamSmoother::Mix, 0.25);
     EXPECT_EQ(smoother.current(ParamSmoother::Mix), 1.0);
-    positions(smoother, {100}, 500);  // the first ramp ends inside the block of 900..999
+    positions(smoother, {100}, 500); // the first ramp ends inside the block of 900..999
     EXPECT_EQ(smoother.current(ParamSmoother::Mix), 1.0);
     EXPECT_EQ(smoother.progress(), 0.0);
     smoother.begin_block(100);
@@ -67,7 +68,7 @@ TEST(ParamSmoother, SnapStartsAtTheTargetsAndLatchKeepsProgress) {
     smoother.snap();
     smoother.set_target(ParamSmoother::Mix, 1.0);
     smoother.begin_block(10);
-    smoother.latch();  // as reset does
+    smoother.latch(); // as reset does
     EXPECT_EQ(smoother.previous(ParamSmoother::Mix), 1.0);
     EXPECT_NEAR(smoother.progress(), 10.0 / 960.0, 1e-15);
     smoother.set_target(ParamSmoother::Mix, 0.0);

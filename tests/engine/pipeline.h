@@ -4,10 +4,9 @@
 #include "engine/band_tracker.h"
 #include "engine/frame_transform.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -28,12 +27,14 @@ struct Pipeline {
     void hop(const std::function<float(int, long)>& source, double decay, double damping) {
         const std::uint32_t h = transform.hop();
         for (int c = 0; c < 2; ++c) {
-            for (std::uint32_t i = 0; i < h; ++i) buffer[i] = source(c, time + i);
+            for (std::uint32_t i = 0; i < h; ++i)
+                buffer[i] = source(c, time + i);
             transform.write_input(c, buffer.data(), h);
         }
         transform.advance_input(h);
         time += h;
-        for (std::uint32_t c = 0; c < 2; ++c) transform.analyse(c);
+        for (std::uint32_t c = 0; c < 2; ++c)
+            transform.analyse(c);
         const std::complex<float>* spectra[2] = {transform.spectrum(0).data(),
                                                  transform.spectrum(1).data()};
         tracker.track(bank, spectra, decay, damping);
@@ -41,7 +42,8 @@ struct Pipeline {
 
     void hops(int count, const std::function<float(int, long)>& source, double decay = 1.0,
               double damping = 0.0) {
-        for (int i = 0; i < count; ++i) hop(source, decay, damping);
+        for (int i = 0; i < count; ++i)
+            hop(source, decay, damping);
     }
 
     bool all_finite() const {
@@ -69,7 +71,8 @@ inline std::function<float(int, long)> noise(unsigned seed, float level = 0.5f) 
     };
 }
 
-inline float silence(int, long) { return 0.0f; }
-
+inline float silence(int, long) {
+    return 0.0f;
+}
 
 } // namespace nivora::engine::test_support

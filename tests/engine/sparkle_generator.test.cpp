@@ -1,10 +1,10 @@
 #include "engine/sparkle_generator.h"
-#include "tests/engine/pipeline.h"
 
-#include <gtest/gtest.h>
+#include "tests/engine/pipeline.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace nivora::engine {
@@ -30,7 +30,8 @@ struct SparklePipeline {
 
     std::uint32_t sounding(std::uint32_t channel) const {
         const auto w = sparkles.weight(channel);
-        return static_cast<std::uint32_t>(std::count_if(w.begin(), w.end(), [](float v) { return v > 0.0f; }));
+        return static_cast<std::uint32_t>(
+            std::count_if(w.begin(), w.end(), [](float v) { return v > 0.0f; }));
     }
 
     Pipeline pipeline;
@@ -57,7 +58,8 @@ TEST(SparkleGenerator, SilenceStaysExactlyZero) {
             ASSERT_EQ(p.sparkles.oscillator_re(c)[k], 0.0f);
             ASSERT_EQ(p.sparkles.oscillator_im(c)[k], 0.0f);
         }
-        for (auto z : p.pipeline.transform.spectrum(c)) ASSERT_EQ(z, std::complex<float>{});
+        for (auto z : p.pipeline.transform.spectrum(c))
+            ASSERT_EQ(z, std::complex<float>{});
     }
 }
 
@@ -73,7 +75,7 @@ TEST(SparkleGenerator, OscillatorPowerFollowsA) {
             const float re = p.sparkles.oscillator_re(c)[k];
             const float im = p.sparkles.oscillator_im(c)[k];
             ASSERT_TRUE(std::isfinite(a) && std::isfinite(re) && std::isfinite(im));
-            if (re == 0.0f && im == 0.0f) continue;  // stopped until its next trigger
+            if (re == 0.0f && im == 0.0f) continue; // stopped until its next trigger
             ++active;
             ASSERT_NEAR(re * re + im * im, a, 1e-4f * a) << c << " " << k;
         }
@@ -97,9 +99,7 @@ TEST(SparkleGenerator, SameSeedSameSparklesOtherSeedOthers) {
 }
 
 TEST(SparkleGenerator, DensityKeepsTheLoudest) {
-    const struct {
-        double density;
-    } cases[] = {{0.0}, {0.3}, {0.5}, {0.9}, {1.0}};
+    const struct { double density; } cases[] = {{0.0}, {0.3}, {0.5}, {0.9}, {1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.density);
         SparklePipeline p(9u);
@@ -134,7 +134,7 @@ TEST(SparkleGenerator, DensityKeepsTheLoudest) {
             }
             EXPECT_EQ(full, m);
             EXPECT_EQ(partial, (m < j && n > std::floor(n)) ? 1u : 0u);
-            EXPECT_EQ(p.sounding(ch), full + partial);  // nothing outside the cuts sounds
+            EXPECT_EQ(p.sounding(ch), full + partial); // nothing outside the cuts sounds
             if (m < j) {
                 EXPECT_GE(quietest_full, loudest_rest);
             }
@@ -161,7 +161,8 @@ TEST(SparkleGenerator, CutsAboveEveryOscillatorSilenceTheSpectrum) {
     p.hops(30, noise(5), settings);
     for (std::uint32_t c = 0; c < 2; ++c) {
         EXPECT_EQ(p.sounding(c), 0u);
-        for (auto z : p.pipeline.transform.spectrum(c)) ASSERT_EQ(z, std::complex<float>{});
+        for (auto z : p.pipeline.transform.spectrum(c))
+            ASSERT_EQ(z, std::complex<float>{});
     }
 }
 
@@ -171,7 +172,7 @@ TEST(SparkleGenerator, ShimmerShiftsByOneOctave) {
         SparklePipeline p(12u);
         SparkleSettings settings;
         settings.shimmer = shimmer;
-        settings.speed = 100.0;  // about every second hop
+        settings.speed = 100.0; // about every second hop
         p.hops(20, noise(6), settings);
         const auto& bank = p.pipeline.bank;
         const float last = 511.0f;
@@ -192,7 +193,7 @@ TEST(SparkleGenerator, ShimmerShiftsByOneOctave) {
 TEST(SparkleGenerator, ExtremeSettingsNeitherHangNorPoison) {
     const SparkleSettings cases[] = {
         {5.0, 12.0, 1.0, 1.0e30, 0.0, 1.0e9},   // octave loop on the 0 Hz band
-        {1.0e6, -1.0e6, 0.5, 3.0, -1.0, 1.0e9},  // swelling without bound
+        {1.0e6, -1.0e6, 0.5, 3.0, -1.0, 1.0e9}, // swelling without bound
         {-5.0, 1.0e6, 2.0, -1.0, 20.0, 20000.0},
         {1.0e300, 1.0e300, -3.0, 0.5, 20.0, 20000.0},
     };
