@@ -35,7 +35,8 @@ struct State {
 
 std::uint64_t load_le(const std::uint8_t* bytes, std::size_t count) {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+    for (std::size_t i = 0; i < count; ++i)
+        word |= std::uint64_t{bytes[i]} << (8 * i);
     return word;
 }
 
@@ -45,13 +46,15 @@ std::uint64_t siphash13(std::span<const std::uint8_t> data, SipKey key) {
     State s{key.k0 ^ 0x736f6d6570736575ULL, key.k1 ^ 0x646f72616e646f6dULL,
             key.k0 ^ 0x6c7967656e657261ULL, key.k1 ^ 0x7465646279746573ULL};
     const std::size_t whole = data.size() / 8 * 8;
-    for (std::size_t i = 0; i < whole; i += 8) s.compress(load_le(data.data() + i, 8));
+    for (std::size_t i = 0; i < whole; i += 8)
+        s.compress(load_le(data.data() + i, 8));
     // The last word: the remaining bytes, and the length's low byte on top.
     const std::uint64_t last = load_le(data.data() + whole, data.size() - whole) |
                                (static_cast<std::uint64_t>(data.size()) << 56);
     s.compress(last);
     s.v2 ^= 0xff;
-    for (int i = 0; i < 3; ++i) s.round();
+    for (int i = 0; i < 3; ++i)
+        s.round();
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 

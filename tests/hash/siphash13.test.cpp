@@ -1,8 +1,7 @@
 #include "framework/hash/siphash13.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -10,11 +9,14 @@ namespace {
 
 std::vector<std::uint8_t> range_bytes(int count) {
     std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(i));
     return bytes;
 }
 
-std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> text_bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 } // namespace
 
@@ -37,7 +39,8 @@ TEST(SipHash13, MatchesAnIndependentImplementationWithTheZeroKey) {
         {"many words and a tail", range_bytes(63), 4061470857350050649ULL},
         {"high bytes", std::vector<std::uint8_t>(24, 0xff), 1983440865187550779ULL},
     };
-    for (const auto& c : cases) EXPECT_EQ(nivora::hash::siphash13(c.input), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(nivora::hash::siphash13(c.input), c.expected) << c.what;
 }
 
 TEST(SipHash13, TheKeyChangesTheHash) {
