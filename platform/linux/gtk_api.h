@@ -22,6 +22,8 @@ using gconstpointer = const void*;
 using GType = gsize;
 using Window = unsigned long;
 using Time = unsigned long;
+using Atom = unsigned long;
+using Cursor = unsigned long;
 
 // Opaque objects: only ever handled by pointer.
 struct GMainContext;
@@ -39,6 +41,7 @@ struct GtkWindow;
 struct GtkContainer;
 struct _XDisplay;
 using Display = _XDisplay;
+using GdkXEvent = void;
 struct SoupMessageHeaders;
 struct JSCValue;
 struct WebKitWebContext;
@@ -61,10 +64,109 @@ using GClosureNotify = void (*)(gpointer data, GClosure* closure);
 using GDestroyNotify = void (*)(gpointer data);
 using GAsyncReadyCallback = void (*)(GObject* source_object, GAsyncResult* result,
                                      gpointer user_data);
+// The Xlib and XInput2 event layouts we read or fill (the leading members the real ones share).
+struct XAnyEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    Display* display;
+    Window window;
+};
+struct XKeyEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    Display* display;
+    Window window;
+    Window root;
+    Window subwindow;
+    Time time;
+    int x, y;
+    int x_root, y_root;
+    unsigned int state;
+    unsigned int keycode;
+    int same_screen;
+};
+struct XFocusChangeEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    Display* display;
+    Window window;
+    int mode;
+    int detail;
+};
+struct XGenericEventCookie {
+    int type;
+    unsigned long serial;
+    int send_event;
+    Display* display;
+    int extension;
+    int evtype;
+    unsigned int cookie;
+    void* data;
+};
+// XI_FocusIn/XI_FocusOut share the enter event's layout; only the leading members are declared.
+struct XIEnterEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    Display* display;
+    int extension;
+    int evtype;
+    Time time;
+    int deviceid;
+    int sourceid;
+    int detail;
+    Window root;
+    Window event;
+    Window child;
+    double root_x;
+    double root_y;
+    double event_x;
+    double event_y;
+    int mode;
+};
+union XEvent {
+    int type;
+    XAnyEvent xany;
+    XKeyEvent xkey;
+    XFocusChangeEvent xfocus;
+    XGenericEventCookie xcookie;
+    long pad[24];
+};
+struct XIEventMask {
+    int deviceid;
+    int mask_len;
+    unsigned char* mask;
+};
+struct XIValuatorState {
+    int mask_len;
+    unsigned char* mask;
+    double* values;
+};
+struct XIRawEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    Display* display;
+    int extension;
+    int evtype;
+    Time time;
+    int deviceid;
+    int sourceid;
+    int detail;
+    int flags;
+    XIValuatorState valuators;
+    double* raw_values;
+};
+
 using WebKitURISchemeRequestCallback = void (*)(WebKitURISchemeRequest* request,
                                                 gpointer user_data);
 
 // Enumerations: C enums are int-sized; only the values we pass or compare are named.
+enum GdkFilterReturn : int { GDK_FILTER_CONTINUE = 0 };
+using GdkFilterFunc = GdkFilterReturn (*)(GdkXEvent* xevent, GdkEvent* event, gpointer data);
 enum GConnectFlags : int { G_CONNECT_DEFAULT = 0, G_CONNECT_AFTER = 1 };
 enum GtkWindowType : int { GTK_WINDOW_TOPLEVEL = 0, GTK_WINDOW_POPUP = 1 };
 enum SoupMessageHeadersType : int { SOUP_MESSAGE_HEADERS_RESPONSE = 1 };
@@ -77,12 +179,34 @@ enum WebKitPolicyDecisionType : int {
     WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION = 1,
 };
 
-// Xlib's RevertToParent and CurrentTime (macros there, so named apart here).
-inline constexpr int x_revert_to_parent = 2;
-inline constexpr Time x_current_time = 0;
+// Xlib and XInput2 constants (macros there, so named apart here).
+inline constexpr int x_revert_to_parent = 2;   // RevertToParent
+inline constexpr Time x_current_time = 0;      // CurrentTime
+inline constexpr int x_key_press = 2;          // KeyPress
+inline constexpr int x_key_release = 3;        // KeyRelease
+inline constexpr int x_focus_out = 10;         // FocusOut
+inline constexpr int x_generic_event = 35;     // GenericEvent
+inline constexpr long x_key_press_mask = 1;    // KeyPressMask
+inline constexpr long x_key_release_mask = 2;  // KeyReleaseMask
+inline constexpr unsigned x_shift_mask = 1;    // ShiftMask
+inline constexpr unsigned x_mod1_mask = 8;     // Mod1Mask: Alt
+inline constexpr unsigned x_button_release_mask = 8;  // ButtonReleaseMask
+inline constexpr unsigned x_pointer_motion_mask = 64; // PointerMotionMask
+inline constexpr int x_grab_mode_async = 1;    // GrabModeAsync
+inline constexpr int x_grab_success = 0;       // GrabSuccess
+inline constexpr int x_notify_grab = 1;        // NotifyGrab
+inline constexpr int x_notify_ungrab = 2;      // NotifyUngrab
+inline constexpr int x_notify_inferior = 2;    // NotifyInferior
+inline constexpr int x_notify_pointer = 5;     // NotifyPointer
+inline constexpr int xi_all_master_devices = 1; // XIAllMasterDevices
+inline constexpr int xi_raw_button_release = 16; // XI_RawButtonRelease
+inline constexpr int xi_raw_motion = 17;       // XI_RawMotion
+inline constexpr int xi_focus_out = 10;        // XI_FocusOut
+inline constexpr int xi_notify_passive_grab = 4;   // XINotifyPassiveGrab
+inline constexpr int xi_notify_passive_ungrab = 5; // XINotifyPassiveUngrab
 
 // The shared objects, in the order they are opened (each after what it depends on).
-enum class GtkLibraryFile { glib, gobject, gio, x11, gdk, gtk, soup, jsc, webkit };
+enum class GtkLibraryFile { glib, gobject, gio, x11, xi, xfixes, gdk, gtk, soup, jsc, webkit };
 
 // X(library, return type, name, parameter list): every function the editor calls.
 #define NIVORA_GTK_FUNCTIONS(X)                                                                   \
@@ -102,9 +226,47 @@ enum class GtkLibraryFile { glib, gobject, gio, x11, gdk, gtk, soup, jsc, webkit
       (Display * display, Window w, Window parent, int x, int y))                               \
     X(x11, int, XSetInputFocus, (Display * display, Window focus, int revert_to, Time time))     \
     X(x11, int, XFlush, (Display * display))                                                     \
+    X(x11, int, XFree, (void* data))                                                             \
+    X(x11, Window, XDefaultRootWindow, (Display * display))                                      \
+    X(x11, int, XQueryPointer,                                                                   \
+      (Display * display, Window w, Window* root_return, Window* child_return,                   \
+       int* root_x_return, int* root_y_return, int* win_x_return, int* win_y_return,             \
+       unsigned int* mask_return))                                                               \
+    X(x11, int, XWarpPointer,                                                                    \
+      (Display * display, Window src_w, Window dest_w, int src_x, int src_y,                     \
+       unsigned int src_width, unsigned int src_height, int dest_x, int dest_y))                 \
+    X(x11, int, XTranslateCoordinates,                                                           \
+      (Display * display, Window src_w, Window dest_w, int src_x, int src_y, int* dest_x_return, \
+       int* dest_y_return, Window* child_return))                                                \
+    X(x11, int, XGetInputFocus, (Display * display, Window * focus_return, int* revert_to_return)) \
+    X(x11, int, XQueryTree,                                                                      \
+      (Display * display, Window w, Window* root_return, Window* parent_return,                  \
+       Window** children_return, unsigned int* nchildren_return))                               \
+    X(x11, Atom, XInternAtom, (Display * display, const char* atom_name, int only_if_exists))    \
+    X(x11, int, XGetWindowProperty,                                                              \
+      (Display * display, Window w, Atom property, long long_offset, long long_length,          \
+       int delete_, Atom req_type, Atom* actual_type_return, int* actual_format_return,          \
+       unsigned long* nitems_return, unsigned long* bytes_after_return,                          \
+       unsigned char** prop_return))                                                             \
+    X(x11, int, XSendEvent,                                                                      \
+      (Display * display, Window w, int propagate, long event_mask, XEvent* event_send))         \
+    X(x11, int, XGrabPointer,                                                                    \
+      (Display * display, Window grab_window, int owner_events, unsigned int event_mask,         \
+       int pointer_mode, int keyboard_mode, Window confine_to, Cursor cursor, Time time))        \
+    X(x11, int, XUngrabPointer, (Display * display, Time time))                                  \
+    X(x11, int, XQueryExtension,                                                                 \
+      (Display * display, const char* name, int* major_opcode_return, int* first_event_return,   \
+       int* first_error_return))                                                                 \
+    X(xi, int, XISelectEvents, (Display * dpy, Window win, XIEventMask * masks, int num_masks))  \
+    X(xfixes, void, XFixesHideCursor, (Display * dpy, Window win))                               \
+    X(xfixes, void, XFixesShowCursor, (Display * dpy, Window win))                               \
     X(gdk, void, gdk_set_allowed_backends, (const gchar* backends))                              \
     X(gdk, GdkDisplay*, gdk_display_get_default, (void))                                         \
     X(gdk, guint32, gdk_event_get_time, (const GdkEvent* event))                                 \
+    X(gdk, void, gdk_window_add_filter,                                                          \
+      (GdkWindow * window, GdkFilterFunc function, gpointer data))                               \
+    X(gdk, void, gdk_window_remove_filter,                                                       \
+      (GdkWindow * window, GdkFilterFunc function, gpointer data))                               \
     X(gdk, Window, gdk_x11_window_get_xid, (GdkWindow * window))                                 \
     X(gdk, Display*, gdk_x11_display_get_xdisplay, (GdkDisplay * display))                       \
     X(gdk, void, gdk_x11_display_error_trap_push, (GdkDisplay * display))                        \

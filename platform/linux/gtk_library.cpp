@@ -12,10 +12,12 @@ namespace {
 
 constexpr std::string_view log_target = "vesk_plugin::platform::linux";
 
+// In the enumeration's order: a file's index is its enumerator's value.
 constexpr std::array all_files = {
-    gtk::GtkLibraryFile::glib, gtk::GtkLibraryFile::gobject, gtk::GtkLibraryFile::gio,
-    gtk::GtkLibraryFile::x11,  gtk::GtkLibraryFile::gdk,     gtk::GtkLibraryFile::gtk,
-    gtk::GtkLibraryFile::soup, gtk::GtkLibraryFile::jsc,     gtk::GtkLibraryFile::webkit,
+    gtk::GtkLibraryFile::glib,   gtk::GtkLibraryFile::gobject, gtk::GtkLibraryFile::gio,
+    gtk::GtkLibraryFile::x11,    gtk::GtkLibraryFile::xi,      gtk::GtkLibraryFile::xfixes,
+    gtk::GtkLibraryFile::gdk,    gtk::GtkLibraryFile::gtk,     gtk::GtkLibraryFile::soup,
+    gtk::GtkLibraryFile::jsc,    gtk::GtkLibraryFile::webkit,
 };
 
 std::string last_dl_error() {
@@ -31,6 +33,8 @@ std::string gtk_library_soname(gtk::GtkLibraryFile file) {
     case gtk::GtkLibraryFile::gobject: return "libgobject-2.0.so.0";
     case gtk::GtkLibraryFile::gio: return "libgio-2.0.so.0";
     case gtk::GtkLibraryFile::x11: return "libX11.so.6";
+    case gtk::GtkLibraryFile::xi: return "libXi.so.6";
+    case gtk::GtkLibraryFile::xfixes: return "libXfixes.so.3";
     case gtk::GtkLibraryFile::gdk: return "libgdk-3.so.0";
     case gtk::GtkLibraryFile::gtk: return "libgtk-3.so.0";
     case gtk::GtkLibraryFile::soup: return "libsoup-3.0.so.0";

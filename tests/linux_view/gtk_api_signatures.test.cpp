@@ -9,7 +9,10 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
 
+#include <cstddef>
 #include <type_traits>
 
 namespace {
@@ -73,6 +76,9 @@ NIVORA_SAME_TYPE(WebKitNavigationAction)
 NIVORA_SAME_TYPE(WebKitURIRequest)
 NIVORA_SAME_TYPE(WebKitURISchemeRequest)
 NIVORA_SAME_TYPE(WebKitURISchemeResponse)
+NIVORA_SAME_TYPE(XEvent)
+NIVORA_SAME_TYPE(XIEventMask)
+NIVORA_SAME_TYPE(GdkFilterReturn)
 NIVORA_SAME_TYPE(GConnectFlags)
 NIVORA_SAME_TYPE(GtkWindowType)
 NIVORA_SAME_TYPE(SoupMessageHeadersType)
@@ -93,6 +99,9 @@ static_assert(std::is_same_v<ours::gboolean, ::gboolean>);
 static_assert(std::is_same_v<ours::GType, ::GType>);
 static_assert(std::is_same_v<ours::Window, ::Window>);
 static_assert(std::is_same_v<ours::Time, ::Time>);
+static_assert(std::is_same_v<ours::Atom, ::Atom>);
+static_assert(std::is_same_v<ours::Cursor, ::Cursor>);
+static_assert(std::is_same_v<real<ours::GdkFilterFunc>::type, ::GdkFilterFunc>);
 static_assert(std::is_same_v<real<ours::GCallback>::type, ::GCallback>);
 static_assert(std::is_same_v<real<ours::GClosureNotify>::type, ::GClosureNotify>);
 static_assert(std::is_same_v<real<ours::GDestroyNotify>::type, ::GDestroyNotify>);
@@ -118,6 +127,78 @@ NIVORA_SAME_VALUE(WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
 static_assert(sizeof(ours::WebKitPolicyDecisionType) == sizeof(::WebKitPolicyDecisionType));
 static_assert(ours::x_revert_to_parent == RevertToParent);
 static_assert(ours::x_current_time == CurrentTime);
+static_assert(ours::x_key_press == KeyPress);
+static_assert(ours::x_key_release == KeyRelease);
+static_assert(ours::x_focus_out == FocusOut);
+static_assert(ours::x_generic_event == GenericEvent);
+static_assert(ours::x_key_press_mask == KeyPressMask);
+static_assert(ours::x_key_release_mask == KeyReleaseMask);
+static_assert(ours::x_shift_mask == ShiftMask);
+static_assert(ours::x_mod1_mask == Mod1Mask);
+static_assert(ours::x_button_release_mask == ButtonReleaseMask);
+static_assert(ours::x_pointer_motion_mask == PointerMotionMask);
+static_assert(ours::x_grab_mode_async == GrabModeAsync);
+static_assert(ours::x_grab_success == GrabSuccess);
+static_assert(ours::x_notify_grab == NotifyGrab);
+static_assert(ours::x_notify_ungrab == NotifyUngrab);
+static_assert(ours::x_notify_inferior == NotifyInferior);
+static_assert(ours::x_notify_pointer == NotifyPointer);
+static_assert(ours::xi_all_master_devices == XIAllMasterDevices);
+static_assert(ours::xi_raw_button_release == XI_RawButtonRelease);
+static_assert(ours::xi_raw_motion == XI_RawMotion);
+static_assert(ours::xi_focus_out == XI_FocusOut);
+static_assert(ours::x_notify_grab == XINotifyGrab);
+static_assert(ours::x_notify_ungrab == XINotifyUngrab);
+static_assert(ours::xi_notify_passive_grab == XINotifyPassiveGrab);
+static_assert(ours::xi_notify_passive_ungrab == XINotifyPassiveUngrab);
+static_assert(ours::GDK_FILTER_CONTINUE == static_cast<int>(::GDK_FILTER_CONTINUE));
+
+// The event layouts we read and fill: the same size and every member at the same place.
+#define NIVORA_SAME_MEMBER(type, member)                                                          \
+    static_assert(offsetof(ours::type, member) == offsetof(::type, member) &&                     \
+                      sizeof(ours::type::member) == sizeof(::type::member),                       \
+                  #type "." #member);
+static_assert(sizeof(ours::XEvent) == sizeof(::XEvent));
+static_assert(sizeof(ours::XAnyEvent) == sizeof(::XAnyEvent));
+NIVORA_SAME_MEMBER(XAnyEvent, type)
+NIVORA_SAME_MEMBER(XAnyEvent, window)
+static_assert(sizeof(ours::XKeyEvent) == sizeof(::XKeyEvent));
+NIVORA_SAME_MEMBER(XKeyEvent, type)
+NIVORA_SAME_MEMBER(XKeyEvent, send_event)
+NIVORA_SAME_MEMBER(XKeyEvent, display)
+NIVORA_SAME_MEMBER(XKeyEvent, window)
+NIVORA_SAME_MEMBER(XKeyEvent, root)
+NIVORA_SAME_MEMBER(XKeyEvent, subwindow)
+NIVORA_SAME_MEMBER(XKeyEvent, time)
+NIVORA_SAME_MEMBER(XKeyEvent, x)
+NIVORA_SAME_MEMBER(XKeyEvent, y_root)
+NIVORA_SAME_MEMBER(XKeyEvent, state)
+NIVORA_SAME_MEMBER(XKeyEvent, keycode)
+NIVORA_SAME_MEMBER(XKeyEvent, same_screen)
+static_assert(sizeof(ours::XFocusChangeEvent) == sizeof(::XFocusChangeEvent));
+NIVORA_SAME_MEMBER(XFocusChangeEvent, window)
+NIVORA_SAME_MEMBER(XFocusChangeEvent, mode)
+NIVORA_SAME_MEMBER(XFocusChangeEvent, detail)
+static_assert(sizeof(ours::XGenericEventCookie) == sizeof(::XGenericEventCookie));
+NIVORA_SAME_MEMBER(XGenericEventCookie, extension)
+NIVORA_SAME_MEMBER(XGenericEventCookie, evtype)
+NIVORA_SAME_MEMBER(XGenericEventCookie, data)
+static_assert(sizeof(ours::XIEventMask) == sizeof(::XIEventMask));
+NIVORA_SAME_MEMBER(XIEventMask, deviceid)
+NIVORA_SAME_MEMBER(XIEventMask, mask_len)
+NIVORA_SAME_MEMBER(XIEventMask, mask)
+static_assert(sizeof(ours::XIRawEvent) == sizeof(::XIRawEvent));
+NIVORA_SAME_MEMBER(XIRawEvent, evtype)
+NIVORA_SAME_MEMBER(XIRawEvent, detail)
+NIVORA_SAME_MEMBER(XIRawEvent, valuators)
+NIVORA_SAME_MEMBER(XIRawEvent, raw_values)
+NIVORA_SAME_MEMBER(XIEnterEvent, evtype)
+NIVORA_SAME_MEMBER(XIEnterEvent, detail)
+NIVORA_SAME_MEMBER(XIEnterEvent, event)
+NIVORA_SAME_MEMBER(XIEnterEvent, mode)
+static_assert(offsetof(ours::XIValuatorState, mask) == offsetof(::XIValuatorState, mask));
+static_assert(offsetof(ours::XIValuatorState, values) == offsetof(::XIValuatorState, values));
+#undef NIVORA_SAME_MEMBER
 
 // Every function of the list, exactly as the headers declare it.
 #define NIVORA_SAME_SIGNATURE(library, result, name, parameters)                                  \

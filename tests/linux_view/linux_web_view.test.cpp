@@ -2,7 +2,7 @@
 // reason) where Xvfb or the GTK/WebKit libraries are missing.
 #include "platform/linux/linux_web_view_backend.h"
 #include "tests/linux_view/process_probe.h"
-#include "tests/linux_view/xvfb_server.h"
+#include "tests/linux_view/xvfb_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,43 +37,16 @@ struct PageLog {
     std::vector<std::string> navigations;
 };
 
-class LinuxWebViewTest : public ::testing::Test {
+class LinuxWebViewTest : public test::XvfbFixture {
 protected:
-    static void SetUpTestSuite() {
-        // Keep GTK away from the session's D-Bus services: a test must not start daemons that
-        // outlive it, nor depend on them.
-        setenv("NO_AT_BRIDGE", "1", 1);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
-        setenv("GIO_USE_VFS", "local", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        server_ = new test::XvfbServer;
-        if (!server_->start(skip_reason_)) return;
-        if (!LinuxWebViewBackend().available()) {
-            skip_reason_ = "GTK or WebKitGTK 4.1 is not available";
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
-        host_display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(host_display_, nullptr);
-        host_window_ = XCreateSimpleWindow(host_display_, DefaultRootWindow(host_display_), 0, 0,
-                                           640, 480, 0, 0, 0);
-        XMapWindow(host_display_, host_window_);
-        XSync(host_display_, False);
+        XvfbFixture::SetUp();
         data_folder_ = std::filesystem::temp_directory_path() /
                        ("nivora-linux-view-" + std::to_string(getpid()));
     }
 
     void TearDown() override {
-        if (host_display_ != nullptr) {
-            XDestroyWindow(host_display_, host_window_);
-            XCloseDisplay(host_display_);
-        }
+        XvfbFixture::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(data_folder_, ignored);
     }
@@ -100,17 +73,6 @@ protected:
             return CustomProtocolResponse{404, {{"content-type", "text/plain"}}, "no such route"};
         };
         return made;
-    }
-
-    // Pumps GTK, as the host's timer would, until `done` or the deadline.
-    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            backend_.pump();
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
     }
 
     // The first message starting with `prefix`, waiting for it; "" when none came.
@@ -165,17 +127,10 @@ protected:
         return count;
     }
 
-    static test::XvfbServer* server_;
-    static std::string skip_reason_;
-    LinuxWebViewBackend backend_;
-    Display* host_display_ = nullptr;
-    Window host_window_ = 0;
     std::filesystem::path data_folder_;
     PageLog page_;
 };
 
-test::XvfbServer* LinuxWebViewTest::server_ = nullptr;
-std::string LinuxWebViewTest::skip_reason_;
 
 constexpr const char* document = R"(<!doctype html><html><body><script>
 window.order.push('document');
@@ -286,7 +241,7 @@ TEST_F(LinuxWebViewTest, TakesKeyboardFocusWhenClickedAndThenGetsTheKeys) {
     std::unique_ptr<WebView> view = std::move(created.value());
     ASSERT_TRUE(pump_until([&] { return geometry_of(view->native_window()).viewable; }));
     // Give the document a moment to lay out before the click lands.
-    pump_until([] { return false; }, 300ms);
+    pump_for(300ms);
 
     bool ran = false;
     const bool clicked = xdotool({"mousemove", "--sync", "100", "100", "click", "1"}, ran);
@@ -342,7 +297,7 @@ TEST_F(LinuxWebViewTest, SurvivesTheHostDestroyingItsWindowFirst) {
     view->evaluate_script("1");
     view->focus();
     view.reset();
-    pump_until([] { return false; }, 200ms);
+    pump_for(200ms);
     // Still here: an X error on the vanished window did not end the process.
 }
 
@@ -365,7 +320,7 @@ TEST_F(LinuxWebViewTest, TenOpenCloseCyclesLeaveNoDescriptorsThreadsOrProcessesB
     // per process, stays.
     auto settle = [&] {
         const bool settled = pump_until([&] { return web_processes() <= 1; }, 10s);
-        pump_until([] { return false; }, 300ms);
+        pump_for(300ms);
         return settled;
     };
 
