@@ -9,7 +9,9 @@ void FakeInputServices::raise(const CursorLockEvent& event) {
     if (on_event_) on_event_();
 }
 
-Result<ScreenPoint> FakeInputServices::pointer_position() { return pointer; }
+Result<ScreenPoint> FakeInputServices::pointer_position() {
+    return pointer;
+}
 
 Result<Unit> FakeInputServices::move_pointer(ScreenPoint position) {
     if (fail_moves) return Result<Unit>::failure(*fail_moves);
@@ -34,7 +36,9 @@ Result<Unit> FakeInputServices::start_cursor_lock(std::uintptr_t editor_window,
     return Unit{};
 }
 
-void FakeInputServices::set_pointer_hidden(bool hidden) { pointer_hidden = hidden; }
+void FakeInputServices::set_pointer_hidden(bool hidden) {
+    pointer_hidden = hidden;
+}
 
 void FakeInputServices::stop_cursor_lock() {
     if (!locked_) return;
@@ -44,13 +48,17 @@ void FakeInputServices::stop_cursor_lock() {
     ++lock_stops;
 }
 
-bool FakeInputServices::cursor_lock_active() const { return locked_; }
+bool FakeInputServices::cursor_lock_active() const {
+    return locked_;
+}
 
 std::vector<CursorLockEvent> FakeInputServices::take_cursor_lock_events() {
     return std::exchange(events_, {});
 }
 
-std::uintptr_t FakeInputServices::key_target(std::uintptr_t, std::uintptr_t) { return target; }
+std::uintptr_t FakeInputServices::key_target(std::uintptr_t, std::uintptr_t) {
+    return target;
+}
 
 Result<Unit> FakeInputServices::post_key(std::uintptr_t target_window, const ForwardedKey& key) {
     if (fail_keys) return Result<Unit>::failure(*fail_keys);

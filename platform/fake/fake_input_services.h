@@ -13,14 +13,14 @@
 namespace nivora::platform {
 
 class FakeInputServices final : public InputServices {
-public:
+  public:
     ScreenPoint pointer;
     bool pointer_hidden = false;
     std::map<std::uintptr_t, ScreenPoint> origins; // windows without an entry have no origin
-    std::uintptr_t target = 0;                      // what key_target answers
-    std::optional<std::string> fail_moves;          // set: move_pointer fails with this text
-    std::optional<std::string> fail_lock;           // set: start_cursor_lock fails
-    std::optional<std::string> fail_keys;           // set: post_key fails
+    std::uintptr_t target = 0;                     // what key_target answers
+    std::optional<std::string> fail_moves;         // set: move_pointer fails with this text
+    std::optional<std::string> fail_lock;          // set: start_cursor_lock fails
+    std::optional<std::string> fail_keys;          // set: post_key fails
 
     std::vector<ScreenPoint> moves;
     struct PostedKey {
@@ -47,7 +47,7 @@ public:
     std::uintptr_t key_target(std::uintptr_t parent_window, std::uintptr_t editor_window) override;
     Result<Unit> post_key(std::uintptr_t target_window, const ForwardedKey& key) override;
 
-private:
+  private:
     bool locked_ = false;
     std::function<void()> on_event_;
     std::vector<CursorLockEvent> events_;

@@ -12,7 +12,7 @@ std::string numbered(const char* what, std::size_t index) {
 }
 
 class FakeWebView final : public WebView {
-public:
+  public:
     FakeWebView(std::shared_ptr<FakeWebViewBackend::Shared> shared,
                 std::shared_ptr<FakeWebViewRecord> record)
         : shared_(std::move(shared)), record_(std::move(record)) {}
@@ -34,7 +34,7 @@ public:
     // Distinct and non-zero, like a real window id.
     std::uintptr_t native_window() const override { return 0x1000 + record_->index; }
 
-private:
+  private:
     std::shared_ptr<FakeWebViewBackend::Shared> shared_;
     std::shared_ptr<FakeWebViewRecord> record_;
 };
@@ -55,7 +55,9 @@ bool FakeWebViewRecord::navigate(const std::string& uri) const {
     return !config.on_navigation || config.on_navigation(uri);
 }
 
-bool FakeWebViewBackend::available() { return is_available; }
+bool FakeWebViewBackend::available() {
+    return is_available;
+}
 
 Result<std::unique_ptr<WebView>> FakeWebViewBackend::create(WebViewConfig config) {
     if (fail_next_create) {
@@ -76,15 +78,22 @@ std::string FakeWebViewBackend::custom_protocol_url(const std::string& protocol)
     return protocol + "://localhost/fetch";
 }
 
-void FakeWebViewBackend::pump() { ++pump_count; }
+void FakeWebViewBackend::pump() {
+    ++pump_count;
+}
 
-const std::vector<std::string>& FakeWebViewBackend::journal() const { return shared_->journal; }
+const std::vector<std::string>& FakeWebViewBackend::journal() const {
+    return shared_->journal;
+}
 
-std::size_t FakeWebViewBackend::created_count() const { return shared_->records.size(); }
+std::size_t FakeWebViewBackend::created_count() const {
+    return shared_->records.size();
+}
 
 std::size_t FakeWebViewBackend::live_count() const {
     std::size_t live = 0;
-    for (const auto& record : shared_->records) live += record->alive ? 1 : 0;
+    for (const auto& record : shared_->records)
+        live += record->alive ? 1 : 0;
     return live;
 }
 

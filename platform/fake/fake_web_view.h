@@ -18,9 +18,9 @@ namespace nivora::platform {
 struct FakeWebViewRecord {
     std::size_t index = 0; // creation order, from 0
     WebViewConfig config;
-    std::vector<std::string> scripts; // evaluate_script calls, in order
+    std::vector<std::string> scripts;          // evaluate_script calls, in order
     std::vector<WebViewBounds> bounds_history; // every set_bounds call
-    WebViewBounds bounds;                     // the initial bounds, then the last set_bounds
+    WebViewBounds bounds;                      // the initial bounds, then the last set_bounds
     bool visible = true;
     std::size_t focus_count = 0;
     bool alive = true;
@@ -32,7 +32,7 @@ struct FakeWebViewRecord {
 };
 
 class FakeWebViewBackend : public WebViewBackend {
-public:
+  public:
     bool is_available = true;
     // When set, the next create fails with this text (and the flag clears).
     std::optional<std::string> fail_next_create;
@@ -58,7 +58,7 @@ public:
         std::vector<std::string> journal;
     };
 
-private:
+  private:
     // Shared with the views so a view outliving the backend still has somewhere to write.
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };

@@ -21,10 +21,11 @@ void CursorLockTracker::start() {
     last_absolute_.reset();
 }
 
-void CursorLockTracker::stop() { active_ = false; }
+void CursorLockTracker::stop() {
+    active_ = false;
+}
 
-std::optional<CursorLockEvent> CursorLockTracker::relative_motion(std::int32_t dx,
-                                                                  std::int32_t dy,
+std::optional<CursorLockEvent> CursorLockTracker::relative_motion(std::int32_t dx, std::int32_t dy,
                                                                   LockModifiers modifiers) {
     if (!active_) return std::nullopt;
     last_absolute_.reset();

@@ -52,7 +52,7 @@ ScreenPoint absolute_to_screen(std::int32_t x, std::int32_t y, bool virtual_desk
 
 // One per lock window. All methods: [main thread], from the window's event dispatch.
 class CursorLockTracker {
-public:
+  public:
     // A lock takes effect: nothing ended yet, no absolute position known.
     void start();
     // The lock is over: later reports produce nothing.
@@ -74,7 +74,7 @@ public:
     // loss.
     std::optional<CursorLockEvent> capture_changed(bool to_locked_window, LockModifiers modifiers);
 
-private:
+  private:
     std::optional<CursorLockEvent> end(LockModifiers modifiers);
 
     bool active_ = false;

@@ -29,7 +29,7 @@ CursorMoveStep plan_cursor_move(ScreenPoint origin, ScreenPoint current, double 
 
 // The remainder between zooms, one per editor. [main thread]
 class CursorMove {
-public:
+  public:
     // Takes the kept remainder: it is gone whatever happens next (no editor, a failed move).
     std::optional<CursorRemainder> take() {
         std::optional<CursorRemainder> taken = kept_;
@@ -39,7 +39,7 @@ public:
     // The step happened, or needed no move: its remainder is kept for the next zoom.
     void completed(const CursorMoveStep& step) { kept_ = step.remainder; }
 
-private:
+  private:
     std::optional<CursorRemainder> kept_;
 };
 

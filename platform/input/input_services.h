@@ -17,7 +17,7 @@
 namespace nivora::platform {
 
 class InputServices {
-public:
+  public:
     virtual ~InputServices() = default;
 
     // The pointer's position on the screen.

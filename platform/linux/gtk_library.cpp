@@ -2,9 +2,8 @@
 
 #include "framework/log/logger.h"
 
-#include <dlfcn.h>
-
 #include <array>
+#include <dlfcn.h>
 
 namespace nivora::platform {
 
@@ -14,10 +13,10 @@ constexpr std::string_view log_target = "vesk_plugin::platform::linux";
 
 // In the enumeration's order: a file's index is its enumerator's value.
 constexpr std::array all_files = {
-    gtk::GtkLibraryFile::glib,   gtk::GtkLibraryFile::gobject, gtk::GtkLibraryFile::gio,
-    gtk::GtkLibraryFile::x11,    gtk::GtkLibraryFile::xi,      gtk::GtkLibraryFile::xfixes,
-    gtk::GtkLibraryFile::gdk,    gtk::GtkLibraryFile::gtk,     gtk::GtkLibraryFile::soup,
-    gtk::GtkLibraryFile::jsc,    gtk::GtkLibraryFile::webkit,
+    gtk::GtkLibraryFile::glib, gtk::GtkLibraryFile::gobject, gtk::GtkLibraryFile::gio,
+    gtk::GtkLibraryFile::x11,  gtk::GtkLibraryFile::xi,      gtk::GtkLibraryFile::xfixes,
+    gtk::GtkLibraryFile::gdk,  gtk::GtkLibraryFile::gtk,     gtk::GtkLibraryFile::soup,
+    gtk::GtkLibraryFile::jsc,  gtk::GtkLibraryFile::webkit,
 };
 
 std::string last_dl_error() {
@@ -29,17 +28,28 @@ std::string last_dl_error() {
 
 std::string gtk_library_soname(gtk::GtkLibraryFile file) {
     switch (file) {
-    case gtk::GtkLibraryFile::glib: return "libglib-2.0.so.0";
-    case gtk::GtkLibraryFile::gobject: return "libgobject-2.0.so.0";
-    case gtk::GtkLibraryFile::gio: return "libgio-2.0.so.0";
-    case gtk::GtkLibraryFile::x11: return "libX11.so.6";
-    case gtk::GtkLibraryFile::xi: return "libXi.so.6";
-    case gtk::GtkLibraryFile::xfixes: return "libXfixes.so.3";
-    case gtk::GtkLibraryFile::gdk: return "libgdk-3.so.0";
-    case gtk::GtkLibraryFile::gtk: return "libgtk-3.so.0";
-    case gtk::GtkLibraryFile::soup: return "libsoup-3.0.so.0";
-    case gtk::GtkLibraryFile::jsc: return "libjavascriptcoregtk-4.1.so.0";
-    case gtk::GtkLibraryFile::webkit: return "libwebkit2gtk-4.1.so.0";
+    case gtk::GtkLibraryFile::glib:
+        return "libglib-2.0.so.0";
+    case gtk::GtkLibraryFile::gobject:
+        return "libgobject-2.0.so.0";
+    case gtk::GtkLibraryFile::gio:
+        return "libgio-2.0.so.0";
+    case gtk::GtkLibraryFile::x11:
+        return "libX11.so.6";
+    case gtk::GtkLibraryFile::xi:
+        return "libXi.so.6";
+    case gtk::GtkLibraryFile::xfixes:
+        return "libXfixes.so.3";
+    case gtk::GtkLibraryFile::gdk:
+        return "libgdk-3.so.0";
+    case gtk::GtkLibraryFile::gtk:
+        return "libgtk-3.so.0";
+    case gtk::GtkLibraryFile::soup:
+        return "libsoup-3.0.so.0";
+    case gtk::GtkLibraryFile::jsc:
+        return "libjavascriptcoregtk-4.1.so.0";
+    case gtk::GtkLibraryFile::webkit:
+        return "libwebkit2gtk-4.1.so.0";
     }
     return {};
 }
@@ -70,7 +80,7 @@ Result<gtk::GtkApi> open_gtk_api(const std::function<std::string(gtk::GtkLibrary
         }
         pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(symbol);
     };
-#define NIVORA_GTK_RESOLVE(library, result, name, parameters)                                     \
+#define NIVORA_GTK_RESOLVE(library, result, name, parameters)                                      \
     resolve(gtk::GtkLibraryFile::library, #name, api.name);
     NIVORA_GTK_FUNCTIONS(NIVORA_GTK_RESOLVE)
 #undef NIVORA_GTK_RESOLVE
@@ -82,7 +92,8 @@ Result<const gtk::GtkApi*> shared_gtk_api() {
     static const Result<gtk::GtkApi> opened = [] {
         auto result = open_gtk_api();
         if (!result) {
-            log::write(log::Level::Info, log_target, "editor libraries unavailable: " + result.error());
+            log::write(log::Level::Info, log_target,
+                       "editor libraries unavailable: " + result.error());
         }
         return result;
     }();

@@ -18,8 +18,8 @@ std::string gtk_library_soname(gtk::GtkLibraryFile file);
 // [main thread] Opens every library and resolves every function of NIVORA_GTK_FUNCTIONS.
 // `soname` names the file for each library. Fails with a text naming the library or function
 // that is missing.
-Result<gtk::GtkApi> open_gtk_api(
-    const std::function<std::string(gtk::GtkLibraryFile)>& soname = gtk_library_soname);
+Result<gtk::GtkApi>
+open_gtk_api(const std::function<std::string(gtk::GtkLibraryFile)>& soname = gtk_library_soname);
 
 // [main thread] The process's one copy, opened by the first call; later calls return the same
 // result, success or failure.

@@ -51,7 +51,8 @@ Result<GtkRuntime*> GtkRuntime::start() {
     }
     // Lives as long as the process: GTK cannot be shut down.
     running = new GtkRuntime(calls, display);
-    log::write(log::Level::Debug, log_target, std::string("GTK started on display ") + display_name);
+    log::write(log::Level::Debug, log_target,
+               std::string("GTK started on display ") + display_name);
     return running;
 }
 

@@ -8,7 +8,7 @@
 namespace nivora::platform {
 
 class GtkRuntime {
-public:
+  public:
     // [main thread] The running runtime, started by the first successful call. Fails without an
     // X11 display (DISPLAY unset, or no server answers) or without the libraries; a failure is
     // tried again on the next call, since a display may appear later. The thread of the first
@@ -24,7 +24,7 @@ public:
     // iterating again would re-enter it.
     void pump();
 
-private:
+  private:
     GtkRuntime(const gtk::GtkApi& api, gtk::GdkDisplay* display);
 
     const gtk::GtkApi& api_;

@@ -63,9 +63,9 @@ Result<Unit> LinuxWebView::build() {
     gtk::WebKitSettings* settings = api_.webkit_settings_new();
     api_.webkit_settings_set_hardware_acceleration_policy(
         settings, gtk::WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    web_view_ = static_cast<gtk::GtkWidget*>(api_.g_object_new(
-        api_.webkit_web_view_get_type(), "web-context", context_->context(), "user-content-manager",
-        content_manager_, "settings", settings, nullptr));
+    web_view_ = static_cast<gtk::GtkWidget*>(
+        api_.g_object_new(api_.webkit_web_view_get_type(), "web-context", context_->context(),
+                          "user-content-manager", content_manager_, "settings", settings, nullptr));
     api_.g_object_unref(settings);
 
     window_ = api_.gtk_window_new(gtk::GTK_WINDOW_POPUP);
@@ -102,22 +102,23 @@ void LinuxWebView::add_scripts() {
         api_.webkit_user_script_unref(script);
     };
     add(ipc_bridge_script);
-    for (const auto& source : config_.init_scripts) add(source);
+    for (const auto& source : config_.init_scripts)
+        add(source);
 }
 
 void LinuxWebView::connect_signals() {
     message_signal_ = api_.g_signal_connect_data(content_manager_, "script-message-received::ipc",
                                                  as_callback(&on_script_message), this, nullptr,
                                                  gtk::G_CONNECT_DEFAULT);
-    policy_signal_ = api_.g_signal_connect_data(web_view_, "decide-policy",
-                                                as_callback(&on_decide_policy), this, nullptr,
-                                                gtk::G_CONNECT_DEFAULT);
-    button_signal_ = api_.g_signal_connect_data(web_view_, "button-press-event",
-                                                as_callback(&on_button_press), this, nullptr,
-                                                gtk::G_CONNECT_DEFAULT);
-    destroy_signal_ = api_.g_signal_connect_data(window_, "destroy",
-                                                 as_callback(&on_window_destroyed), this, nullptr,
-                                                 gtk::G_CONNECT_DEFAULT);
+    policy_signal_ =
+        api_.g_signal_connect_data(web_view_, "decide-policy", as_callback(&on_decide_policy), this,
+                                   nullptr, gtk::G_CONNECT_DEFAULT);
+    button_signal_ =
+        api_.g_signal_connect_data(web_view_, "button-press-event", as_callback(&on_button_press),
+                                   this, nullptr, gtk::G_CONNECT_DEFAULT);
+    destroy_signal_ =
+        api_.g_signal_connect_data(window_, "destroy", as_callback(&on_window_destroyed), this,
+                                   nullptr, gtk::G_CONNECT_DEFAULT);
 }
 
 void LinuxWebView::forget_window() {
@@ -137,8 +138,8 @@ Result<Unit> LinuxWebView::place_in_parent() {
     // The host's window may be gone or invalid: an X error here must fail this call, not end the
     // host (GDK exits the process on an untrapped X error).
     api_.gdk_x11_display_error_trap_push(runtime_.display());
-    api_.XReparentWindow(runtime_.x_display(), window_xid_, config_.parent_window,
-                         config_.bounds.x, config_.bounds.y);
+    api_.XReparentWindow(runtime_.x_display(), window_xid_, config_.parent_window, config_.bounds.x,
+                         config_.bounds.y);
     const int error = api_.gdk_x11_display_error_trap_pop(runtime_.display());
     if (error != 0) {
         return Result<Unit>::failure("Could not place the editor in X11 window " +
@@ -160,9 +161,12 @@ LinuxWebView::~LinuxWebView() {
             }
             if (window_ != nullptr) {
                 gtk::GtkWidget* window = window_;
-                if (destroy_signal_ != 0) api_.g_signal_handler_disconnect(window_, destroy_signal_);
-                if (policy_signal_ != 0) api_.g_signal_handler_disconnect(web_view_, policy_signal_);
-                if (button_signal_ != 0) api_.g_signal_handler_disconnect(web_view_, button_signal_);
+                if (destroy_signal_ != 0)
+                    api_.g_signal_handler_disconnect(window_, destroy_signal_);
+                if (policy_signal_ != 0)
+                    api_.g_signal_handler_disconnect(web_view_, policy_signal_);
+                if (button_signal_ != 0)
+                    api_.g_signal_handler_disconnect(web_view_, button_signal_);
                 forget_window();
                 // The host's window may be gone while GTK has not heard of it yet.
                 api_.gdk_x11_display_error_trap_push(runtime_.display());
@@ -172,7 +176,8 @@ LinuxWebView::~LinuxWebView() {
                 api_.gdk_x11_display_error_trap_pop_ignored(runtime_.display());
             }
             if (content_manager_ != nullptr) api_.g_object_unref(content_manager_);
-            log::write(log::Level::Debug, log_target, "web view " + hex(window_xid_) + " destroyed");
+            log::write(log::Level::Debug, log_target,
+                       "web view " + hex(window_xid_) + " destroyed");
         },
         [] { log_panic("web view destroy"); });
 }
@@ -204,7 +209,9 @@ void LinuxWebView::set_visible(bool visible) {
     }
 }
 
-void LinuxWebView::focus() { take_focus(gtk::x_current_time); }
+void LinuxWebView::focus() {
+    take_focus(gtk::x_current_time);
+}
 
 std::uintptr_t LinuxWebView::native_window() const {
     return window_ != nullptr ? window_xid_ : 0;

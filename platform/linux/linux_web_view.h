@@ -13,7 +13,7 @@
 namespace nivora::platform {
 
 class LinuxWebView final : public WebView {
-public:
+  public:
     // [main thread] Builds the view inside `config.parent_window`, loads the document and shows
     // it. Fails with a text when the parent window cannot take it; nothing is left behind then.
     static Result<std::unique_ptr<WebView>> create(GtkRuntime& runtime, WebViewConfig config);
@@ -31,7 +31,7 @@ public:
     void focus() override;
     std::uintptr_t native_window() const override;
 
-private:
+  private:
     LinuxWebView(GtkRuntime& runtime, WebViewConfig config);
     Result<Unit> build();
     void add_scripts();

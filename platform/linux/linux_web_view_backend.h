@@ -7,7 +7,7 @@
 namespace nivora::platform {
 
 class LinuxWebViewBackend final : public WebViewBackend {
-public:
+  public:
     // [main thread] True when the libraries load and GTK reaches an X11 display.
     bool available() override;
     // [main thread] Fails with the reason when the editor cannot be shown here.
@@ -17,7 +17,7 @@ public:
     // [main thread, host timer] Lets GTK and WebKit run; nothing before GTK was started.
     void pump() override;
 
-private:
+  private:
     bool started_ = false;
 };
 

@@ -23,7 +23,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string text_or_empty(const char* text) { return text != nullptr ? text : std::string(); }
+std::string text_or_empty(const char* text) {
+    return text != nullptr ? text : std::string();
+}
 
 } // namespace
 
@@ -42,9 +44,8 @@ WebContext::WebContext(GtkRuntime& runtime, const std::filesystem::path& data_fo
     } else {
         const std::string data = data_folder.string();
         const std::string cache = (data_folder / "cache").string();
-        manager = api.webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                      "base-cache-directory", cache.c_str(),
-                                                      nullptr);
+        manager = api.webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     }
     context_ = api.webkit_web_context_new_with_website_data_manager(manager);
     api.g_object_unref(manager);
@@ -66,7 +67,9 @@ void WebContext::add_route(gtk::WebKitWebView* view, const ProtocolHandler* hand
     routes_[view] = handler;
 }
 
-void WebContext::remove_route(gtk::WebKitWebView* view) { routes_.erase(view); }
+void WebContext::remove_route(gtk::WebKitWebView* view) {
+    routes_.erase(view);
+}
 
 void WebContext::on_scheme_request(gtk::WebKitURISchemeRequest* request, gtk::gpointer self) {
     auto* context = static_cast<WebContext*>(self);

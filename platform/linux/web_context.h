@@ -15,7 +15,7 @@
 namespace nivora::platform {
 
 class WebContext {
-public:
+  public:
     using ProtocolHandler = std::function<CustomProtocolResponse(const CustomProtocolRequest&)>;
 
     // [main thread] The process's context, created by the first call with that call's data
@@ -32,7 +32,7 @@ public:
     void add_route(gtk::WebKitWebView* view, const ProtocolHandler* handler);
     void remove_route(gtk::WebKitWebView* view);
 
-private:
+  private:
     WebContext(GtkRuntime& runtime, const std::filesystem::path& data_folder);
     // [main thread] WebKit's callback for every request to a registered scheme.
     static void on_scheme_request(gtk::WebKitURISchemeRequest* request, gtk::gpointer self);

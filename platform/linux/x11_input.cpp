@@ -20,11 +20,9 @@ constexpr int max_window_depth = 64;
 } // namespace
 
 X11Input::~X11Input() {
-    catch_at_boundary_void([&] { stop_cursor_lock(); },
-                           [] {
-                               log::write(log::Level::Error, log_target,
-                                          "input services teardown panicked");
-                           });
+    catch_at_boundary_void(
+        [&] { stop_cursor_lock(); },
+        [] { log::write(log::Level::Error, log_target, "input services teardown panicked"); });
 }
 
 Result<GtkRuntime*> X11Input::runtime() {
@@ -181,7 +179,9 @@ std::vector<CursorLockEvent> X11Input::take_cursor_lock_events() {
 gtk::GdkFilterReturn X11Input::on_x_event(gtk::GdkXEvent* xevent, gtk::GdkEvent*,
                                           gtk::gpointer self) {
     catch_at_boundary_void(
-        [&] { static_cast<X11Input*>(self)->handle_lock_event(*static_cast<gtk::XEvent*>(xevent)); },
+        [&] {
+            static_cast<X11Input*>(self)->handle_lock_event(*static_cast<gtk::XEvent*>(xevent));
+        },
         [] { log::write(log::Level::Error, log_target, "cursor lock event filter panicked"); });
     // Only watching: GDK and the page still get every event.
     return gtk::GDK_FILTER_CONTINUE;
@@ -240,9 +240,8 @@ void X11Input::handle_lock_event(const gtk::XEvent& event) {
     const double whole_dy = std::trunc(carried_dy_);
     carried_dx_ -= whole_dx;
     carried_dy_ -= whole_dy;
-    const auto move = tracker_.relative_motion(static_cast<std::int32_t>(whole_dx),
-                                               static_cast<std::int32_t>(whole_dy),
-                                               modifiers_now());
+    const auto move = tracker_.relative_motion(
+        static_cast<std::int32_t>(whole_dx), static_cast<std::int32_t>(whole_dy), modifiers_now());
     if (move) {
         // Held where the drag began: the device's movement is all the editor needs.
         move_pointer(saved_position_);
@@ -273,8 +272,7 @@ gtk::Window X11Input::top_level_of(gtk::Window window) {
     const gtk::Atom wm_state = api.XInternAtom(runtime_->x_display(), "WM_STATE", 1);
     const gtk::Window screen_root = root();
     gtk::Window below_root = window;
-    for (int depth = 0; window != 0 && window != screen_root && depth < max_window_depth;
-         ++depth) {
+    for (int depth = 0; window != 0 && window != screen_root && depth < max_window_depth; ++depth) {
         if (wm_state != 0) {
             gtk::Atom type = 0;
             int format = 0;
@@ -293,8 +291,7 @@ gtk::Window X11Input::top_level_of(gtk::Window window) {
 
 bool X11Input::is_same_or_inside(gtk::Window window, gtk::Window ancestor) {
     const gtk::Window screen_root = root();
-    for (int depth = 0; window != 0 && window != screen_root && depth < max_window_depth;
-         ++depth) {
+    for (int depth = 0; window != 0 && window != screen_root && depth < max_window_depth; ++depth) {
         if (window == ancestor) return true;
         window = parent_of(window);
     }
@@ -313,7 +310,8 @@ std::uintptr_t X11Input::key_target(std::uintptr_t parent_window, std::uintptr_t
     std::optional<FocusedWindow> focused;
     // 0 is None and 1 is PointerRoot: no focus window to speak of.
     if (focus > 1) {
-        focused = FocusedWindow{focus, top_level_of(focus), is_same_or_inside(focus, editor_window)};
+        focused =
+            FocusedWindow{focus, top_level_of(focus), is_same_or_inside(focus, editor_window)};
     }
     api.gdk_x11_display_error_trap_pop_ignored(runtime_->display());
     return key_target_window(host_top != 0 ? host_top : parent_window, focused);
@@ -339,9 +337,9 @@ Result<Unit> X11Input::post_key(std::uintptr_t target, const ForwardedKey& key) 
     press.same_screen = 1;
 
     api.gdk_x11_display_error_trap_push(runtime_->display());
-    const int sent = api.XSendEvent(runtime_->x_display(), target, 0,
-                                    key.down ? gtk::x_key_press_mask : gtk::x_key_release_mask,
-                                    &event);
+    const int sent =
+        api.XSendEvent(runtime_->x_display(), target, 0,
+                       key.down ? gtk::x_key_press_mask : gtk::x_key_release_mask, &event);
     const int error = api.gdk_x11_display_error_trap_pop(runtime_->display());
     if (!sent || error != 0) {
         return Result<Unit>::failure("XSendEvent failed (X error " + std::to_string(error) + ")");

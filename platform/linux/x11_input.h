@@ -14,7 +14,7 @@
 namespace nivora::platform {
 
 class X11Input final : public InputServices {
-public:
+  public:
     X11Input() = default;
     // [main thread] Ends a lock still in force.
     ~X11Input() override;
@@ -34,7 +34,7 @@ public:
     std::uintptr_t key_target(std::uintptr_t parent_window, std::uintptr_t editor_window) override;
     Result<Unit> post_key(std::uintptr_t target, const ForwardedKey& key) override;
 
-private:
+  private:
     Result<GtkRuntime*> runtime();
     gtk::Window root() const;
     LockModifiers modifiers_now();

@@ -1,8 +1,7 @@
 #include "platform/input/cursor_lock_tracker.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -73,7 +72,8 @@ TEST(CursorLockTracker, ReleaseFocusLossCancelAndCaptureLossEachEndTheLockOnce) 
         EXPECT_TRUE(std::get<CursorLockEnd>(*event).modifiers.shift) << name;
         EXPECT_TRUE(tracker.ended()) << name;
         // Whatever follows in the same lock is not a second end.
-        for (const auto& [other, then] : endings) EXPECT_FALSE(then(tracker)) << name << ", " << other;
+        for (const auto& [other, then] : endings)
+            EXPECT_FALSE(then(tracker)) << name << ", " << other;
         // Not before a lock either.
         CursorLockTracker idle;
         EXPECT_FALSE(first(idle)) << name;

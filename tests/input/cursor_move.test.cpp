@@ -1,7 +1,6 @@
 #include "platform/input/cursor_move.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace nivora::platform {

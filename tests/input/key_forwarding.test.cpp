@@ -18,10 +18,9 @@ TEST(KeyForwarding, DownUpAndAltChooseTheMessage) {
         bool down, alt;
         KeyMessage expected;
     };
-    for (const auto& c : {Case{true, false, KeyMessage::key_down},
-                          Case{false, false, KeyMessage::key_up},
-                          Case{true, true, KeyMessage::sys_key_down},
-                          Case{false, true, KeyMessage::sys_key_up}}) {
+    for (const auto& c :
+         {Case{true, false, KeyMessage::key_down}, Case{false, false, KeyMessage::key_up},
+          Case{true, true, KeyMessage::sys_key_down}, Case{false, true, KeyMessage::sys_key_up}}) {
         ForwardedKey k = key("KeyA", 65);
         k.down = c.down;
         k.alt = c.alt;
@@ -88,7 +87,8 @@ TEST(KeyForwarding, KeysGoToTheHostsFocusedWindowUnlessItIsTheEditorOrElsewhere)
         {"another application", FocusedWindow{0x220, 0x200, false}, root},
         {"no window", FocusedWindow{0, root, false}, root},
     };
-    for (const auto& c : cases) EXPECT_EQ(key_target_window(root, c.focus), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(key_target_window(root, c.focus), c.expected) << c.name;
 }
 
 } // namespace

@@ -3,17 +3,16 @@
 // here would be a crash at the first call, since the calls go through dlsym'd pointers.
 #include "platform/linux/gtk_api.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
+#include <cstddef>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 #include <libsoup/soup.h>
-#include <webkit2/webkit2.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
-#include <X11/extensions/Xfixes.h>
-
-#include <cstddef>
 #include <type_traits>
+#include <webkit2/webkit2.h>
 
 namespace {
 
@@ -41,10 +40,10 @@ struct real<R (*)(A..., ...)> {
     using type = typename real<R>::type (*)(typename real<A>::type..., ...);
 };
 
-#define NIVORA_SAME_TYPE(name)                                                                    \
-    template <>                                                                                   \
-    struct real<ours::name> {                                                                     \
-        using type = ::name;                                                                      \
+#define NIVORA_SAME_TYPE(name)                                                                     \
+    template <>                                                                                    \
+    struct real<ours::name> {                                                                      \
+        using type = ::name;                                                                       \
     };
 NIVORA_SAME_TYPE(GMainContext)
 NIVORA_SAME_TYPE(GBytes)
@@ -110,7 +109,7 @@ static_assert(std::is_same_v<real<ours::WebKitURISchemeRequestCallback>::type,
                              ::WebKitURISchemeRequestCallback>);
 
 // Enumerations: the same size and the same values.
-#define NIVORA_SAME_VALUE(name)                                                                   \
+#define NIVORA_SAME_VALUE(name)                                                                    \
     static_assert(static_cast<long>(ours::name) == static_cast<long>(::name), #name);
 NIVORA_SAME_VALUE(G_CONNECT_DEFAULT)
 NIVORA_SAME_VALUE(G_CONNECT_AFTER)
@@ -154,9 +153,9 @@ static_assert(ours::xi_notify_passive_ungrab == XINotifyPassiveUngrab);
 static_assert(ours::GDK_FILTER_CONTINUE == static_cast<int>(::GDK_FILTER_CONTINUE));
 
 // The event layouts we read and fill: the same size and every member at the same place.
-#define NIVORA_SAME_MEMBER(type, member)                                                          \
-    static_assert(offsetof(ours::type, member) == offsetof(::type, member) &&                     \
-                      sizeof(ours::type::member) == sizeof(::type::member),                       \
+#define NIVORA_SAME_MEMBER(type, member)                                                           \
+    static_assert(offsetof(ours::type, member) == offsetof(::type, member) &&                      \
+                      sizeof(ours::type::member) == sizeof(::type::member),                        \
                   #type "." #member);
 static_assert(sizeof(ours::XEvent) == sizeof(::XEvent));
 static_assert(sizeof(ours::XAnyEvent) == sizeof(::XAnyEvent));
@@ -201,7 +200,7 @@ static_assert(offsetof(ours::XIValuatorState, values) == offsetof(::XIValuatorSt
 #undef NIVORA_SAME_MEMBER
 
 // Every function of the list, exactly as the headers declare it.
-#define NIVORA_SAME_SIGNATURE(library, result, name, parameters)                                  \
+#define NIVORA_SAME_SIGNATURE(library, result, name, parameters)                                   \
     static_assert(std::is_same_v<real<decltype(ours::GtkApi::name)>::type, decltype(&::name)>,     \
                   #name);
 NIVORA_GTK_FUNCTIONS(NIVORA_SAME_SIGNATURE)

@@ -4,15 +4,12 @@
 #include "tests/linux_view/process_probe.h"
 #include "tests/linux_view/xvfb_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
 #include <spawn.h>
@@ -22,6 +19,9 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// Xlib after everything else: its macros (None, Bool, Status) clash with C++ names.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -38,7 +38,7 @@ struct PageLog {
 };
 
 class LinuxWebViewTest : public test::XvfbFixture {
-protected:
+  protected:
     void SetUp() override {
         XvfbFixture::SetUp();
         data_folder_ = std::filesystem::temp_directory_path() /
@@ -131,7 +131,6 @@ protected:
     PageLog page_;
 };
 
-
 constexpr const char* document = R"(<!doctype html><html><body><script>
 window.order.push('document');
 ipc.postMessage('order:' + window.order.join(','));
@@ -146,9 +145,9 @@ fetch(ProtocolUrl.replace('/fetch', '/missing'))
 TEST_F(LinuxWebViewTest, RunsTheDocumentWithItsScriptsChannelProtocolAndNavigationPolicy) {
     const std::string url = backend_.custom_protocol_url("spectrum");
     EXPECT_EQ(url, "spectrum://localhost/fetch");
-    auto created = backend_.create(config(document, {"window.order = ['first'];",
-                                                     "window.order.push('second');",
-                                                     "const ProtocolUrl = '" + url + "';"}));
+    auto created = backend_.create(
+        config(document, {"window.order = ['first'];", "window.order.push('second');",
+                          "const ProtocolUrl = '" + url + "';"}));
     ASSERT_TRUE(created) << created.error();
     std::unique_ptr<WebView> view = std::move(created.value());
 
@@ -192,7 +191,8 @@ TEST_F(LinuxWebViewTest, LivesInTheHostWindowFollowsBoundsAndVisibilityAndLeaves
     ASSERT_TRUE(pump_until([&] {
         seen = geometry_of(window);
         return seen.viewable && seen.width == 400 && seen.height == 300;
-    })) << seen.width << "x" << seen.height;
+    })) << seen.width
+        << "x" << seen.height;
     EXPECT_EQ(seen.parent, host_window_);
     EXPECT_EQ(seen.x, 0);
     EXPECT_EQ(seen.y, 0);
@@ -201,7 +201,8 @@ TEST_F(LinuxWebViewTest, LivesInTheHostWindowFollowsBoundsAndVisibilityAndLeaves
     EXPECT_TRUE(pump_until([&] {
         seen = geometry_of(window);
         return seen.x == 12 && seen.y == 34 && seen.width == 320 && seen.height == 200;
-    })) << seen.x << "," << seen.y << " " << seen.width << "x" << seen.height;
+    })) << seen.x
+        << "," << seen.y << " " << seen.width << "x" << seen.height;
     EXPECT_EQ(seen.parent, host_window_);
     // The page lays out at the new size.
     EXPECT_TRUE(pump_until([&] {
@@ -222,7 +223,8 @@ TEST_F(LinuxWebViewTest, LivesInTheHostWindowFollowsBoundsAndVisibilityAndLeaves
 // Runs xdotool, which acts like a user through the X server; false when it is not installed.
 bool xdotool(std::vector<std::string> arguments, bool& ran) {
     std::vector<char*> argv = {const_cast<char*>("xdotool")};
-    for (auto& argument : arguments) argv.push_back(argument.data());
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     ran = posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) == 0;
@@ -233,10 +235,10 @@ bool xdotool(std::vector<std::string> arguments, bool& ran) {
 }
 
 TEST_F(LinuxWebViewTest, TakesKeyboardFocusWhenClickedAndThenGetsTheKeys) {
-    auto created = backend_.create(
-        config("<!doctype html><body style='margin:0;height:100vh' "
-               "onmousedown=\"ipc.postMessage('clicked')\" "
-               "onkeydown=\"ipc.postMessage('key:' + event.code)\"></body>"));
+    auto created =
+        backend_.create(config("<!doctype html><body style='margin:0;height:100vh' "
+                               "onmousedown=\"ipc.postMessage('clicked')\" "
+                               "onkeydown=\"ipc.postMessage('key:' + event.code)\"></body>"));
     ASSERT_TRUE(created) << created.error();
     std::unique_ptr<WebView> view = std::move(created.value());
     ASSERT_TRUE(pump_until([&] { return geometry_of(view->native_window()).viewable; }));
@@ -332,7 +334,8 @@ TEST_F(LinuxWebViewTest, TenOpenCloseCyclesLeaveNoDescriptorsThreadsOrProcessesB
     const std::size_t base_per_view = test::per_view_descriptor_count();
     const std::size_t base_threads = test::thread_count();
 
-    for (int i = 0; i < 10; ++i) cycle();
+    for (int i = 0; i < 10; ++i)
+        cycle();
     EXPECT_TRUE(settle()) << web_processes() << " WebKit processes left";
 
     // Bounds: what a view holds comes back exactly (one of slack for a process still being
@@ -342,9 +345,9 @@ TEST_F(LinuxWebViewTest, TenOpenCloseCyclesLeaveNoDescriptorsThreadsOrProcessesB
     EXPECT_LE(test::open_descriptor_count(), base_all + 12);
     EXPECT_LE(test::thread_count(), base_threads + 6);
     std::cout << "after one cycle: " << base_all << " descriptors (" << base_per_view
-              << " per view kinds), " << base_threads << " threads; after eleven: "
-              << test::open_descriptor_count() << " (" << test::per_view_descriptor_count()
-              << "), " << test::thread_count() << "\n";
+              << " per view kinds), " << base_threads
+              << " threads; after eleven: " << test::open_descriptor_count() << " ("
+              << test::per_view_descriptor_count() << "), " << test::thread_count() << "\n";
 }
 
 } // namespace

@@ -3,13 +3,11 @@
 #include "platform/linux/gtk_library.h"
 #include "platform/linux/linux_web_view_backend.h"
 
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
-
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +31,8 @@ std::string in_child(const std::function<std::string()>& body) {
     std::string report;
     char buffer[256];
     ssize_t got = 0;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, got);
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, got);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -43,7 +43,9 @@ bool read_stat(pid_t pid, StatLine& out) {
 
 } // namespace
 
-std::size_t open_descriptor_count() { return entries_in("/proc/self/fd"); }
+std::size_t open_descriptor_count() {
+    return entries_in("/proc/self/fd");
+}
 
 std::size_t per_view_descriptor_count() {
     std::size_t count = 0;
@@ -60,7 +62,9 @@ std::size_t per_view_descriptor_count() {
     return count;
 }
 
-std::size_t thread_count() { return entries_in("/proc/self/task"); }
+std::size_t thread_count() {
+    return entries_in("/proc/self/task");
+}
 
 std::vector<ChildProcess> descendant_processes() {
     std::map<pid_t, StatLine> all;

@@ -1,13 +1,13 @@
 // X11 input services against a real X server: pointer, key events to the host, the key target
 // and the cursor lock, with xdotool acting as the user.
 #include "platform/linux/x11_input.h"
+
 #include "tests/linux_view/xvfb_fixture.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;
@@ -18,11 +18,12 @@ namespace {
 using namespace std::chrono_literals;
 
 class X11InputTest : public test::XvfbFixture {
-protected:
+  protected:
     // Runs xdotool; skips the test when it is not installed.
     void xdotool(std::vector<std::string> arguments) {
         std::vector<char*> argv = {const_cast<char*>("xdotool")};
-        for (auto& argument : arguments) argv.push_back(argument.data());
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
@@ -163,7 +164,8 @@ TEST_F(X11InputTest, CursorLockTurnsDeviceMovementIntoMovesHoldsThePointerAndEnd
             events.push_back(event);
         }
         return dx == 7 && dy == -4;
-    })) << dx << "," << dy;
+    })) << dx
+        << "," << dy;
     EXPECT_GT(wakes, 0);
     // The pointer stays where the drag began.
     EXPECT_EQ(input_.pointer_position().value(), (ScreenPoint{100, 100}));

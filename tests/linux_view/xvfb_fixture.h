@@ -6,18 +6,18 @@
 
 #include "platform/linux/linux_web_view_backend.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
+
+// Xlib after everything else: its macros (None, Bool, Status) clash with C++ names.
+#include <X11/Xlib.h>
 
 namespace nivora::test {
 
 class XvfbFixture : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
@@ -33,7 +33,7 @@ protected:
     Display* host_display_ = nullptr; // the test's own connection, as a host would have
     Window host_window_ = 0;          // 640 x 480 at (0, 0), mapped
 
-private:
+  private:
     static std::string skip_reason_;
 };
 

@@ -29,10 +29,14 @@ bool XvfbServer::start(std::string& why) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string fd_text = std::to_string(child_fd);
-    std::vector<char*> argv = {const_cast<char*>("Xvfb"),     const_cast<char*>("-displayfd"),
-                               fd_text.data(),                const_cast<char*>("-screen"),
-                               const_cast<char*>("0"),        const_cast<char*>("1280x800x24"),
-                               const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
+    std::vector<char*> argv = {const_cast<char*>("Xvfb"),
+                               const_cast<char*>("-displayfd"),
+                               fd_text.data(),
+                               const_cast<char*>("-screen"),
+                               const_cast<char*>("0"),
+                               const_cast<char*>("1280x800x24"),
+                               const_cast<char*>("-nolisten"),
+                               const_cast<char*>("tcp"),
                                nullptr};
     const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

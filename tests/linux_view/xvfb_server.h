@@ -8,7 +8,7 @@
 namespace nivora::test {
 
 class XvfbServer {
-public:
+  public:
     // Starts Xvfb and waits until it accepts clients. Returns false with the reason in `why`
     // (no Xvfb installed, or it did not come up).
     bool start(std::string& why);
@@ -16,7 +16,7 @@ public:
 
     const std::string& display() const { return display_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
 };
