@@ -81,9 +81,9 @@ void append_number(std::string& out, double value) {
     const auto result =
         std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
     std::array<char, 32> digit_buffer{};
-    const Decimal d =
-        split_scientific(std::string_view(text.data(), static_cast<std::size_t>(result.ptr - text.data())),
-                         digit_buffer);
+    const Decimal d = split_scientific(
+        std::string_view(text.data(), static_cast<std::size_t>(result.ptr - text.data())),
+        digit_buffer);
     if (d.negative) out += '-';
     if (value == 0.0) {
         out += "0.0";

@@ -5,7 +5,6 @@
 #include "framework/result.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string_view>
 
 namespace nivora::json {

@@ -92,16 +92,23 @@ JsonWriter& JsonWriter::value(const nlohmann::json& value) {
         return end_object();
     case Type::array:
         begin_array();
-        for (const auto& element : value) this->value(element);
+        for (const auto& element : value)
+            this->value(element);
         return end_array();
-    case Type::string: return string(value.get_ref<const std::string&>());
-    case Type::boolean: return boolean(value.get<bool>());
-    case Type::number_integer: return integer(value.get<std::int64_t>());
-    case Type::number_unsigned: return unsigned_integer(value.get<std::uint64_t>());
-    case Type::number_float: return number(value.get<double>());
+    case Type::string:
+        return string(value.get_ref<const std::string&>());
+    case Type::boolean:
+        return boolean(value.get<bool>());
+    case Type::number_integer:
+        return integer(value.get<std::int64_t>());
+    case Type::number_unsigned:
+        return unsigned_integer(value.get<std::uint64_t>());
+    case Type::number_float:
+        return number(value.get<double>());
     case Type::binary:    // never produced by the parser
     case Type::discarded: // never stored
-    case Type::null: break;
+    case Type::null:
+        break;
     }
     return null();
 }
@@ -123,13 +130,27 @@ void append_string_literal(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : valid) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 out += "\\u00";

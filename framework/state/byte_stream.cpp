@@ -24,13 +24,15 @@ Result<std::uint64_t> read_le(ByteReader& reader, std::size_t width) {
     auto read = read_exact(reader, std::span(bytes.data(), width));
     if (!read) return fail<std::uint64_t>(read.error());
     std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;) value = (value << 8) | bytes[i];
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | bytes[i];
     return value;
 }
 
 Result<Unit> write_le(ByteWriter& writer, std::uint64_t value, std::size_t width) {
     std::array<std::uint8_t, 8> bytes{};
-    for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < width; ++i)
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return writer.write_all(std::span(bytes.data(), width));
 }
 
@@ -70,7 +72,9 @@ Result<Unit> read_exact(ByteReader& reader, std::span<std::uint8_t> out) {
     return Unit{};
 }
 
-Result<std::uint64_t> read_u64(ByteReader& reader) { return read_le(reader, 8); }
+Result<std::uint64_t> read_u64(ByteReader& reader) {
+    return read_le(reader, 8);
+}
 
 Result<std::uint32_t> read_u32(ByteReader& reader) {
     auto value = read_le(reader, 4);
@@ -124,7 +128,8 @@ Result<Bytes> read_to_end(ByteReader& reader) {
         auto read = reader.read_some(chunk);
         if (!read) return fail<Bytes>(read.error());
         if (*read == 0) return bytes;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*read));
+        bytes.insert(bytes.end(), chunk.begin(),
+                     chunk.begin() + static_cast<std::ptrdiff_t>(*read));
     }
 }
 
@@ -142,9 +147,15 @@ Result<std::uint64_t> skip(ByteReader& reader, std::uint64_t length) {
     return done;
 }
 
-Result<Unit> write_u64(ByteWriter& writer, std::uint64_t value) { return write_le(writer, value, 8); }
-Result<Unit> write_u32(ByteWriter& writer, std::uint32_t value) { return write_le(writer, value, 4); }
-Result<Unit> write_u8(ByteWriter& writer, std::uint8_t value) { return write_le(writer, value, 1); }
+Result<Unit> write_u64(ByteWriter& writer, std::uint64_t value) {
+    return write_le(writer, value, 8);
+}
+Result<Unit> write_u32(ByteWriter& writer, std::uint32_t value) {
+    return write_le(writer, value, 4);
+}
+Result<Unit> write_u8(ByteWriter& writer, std::uint8_t value) {
+    return write_le(writer, value, 1);
+}
 
 Result<Unit> write_f64(ByteWriter& writer, double value) {
     return write_le(writer, std::bit_cast<std::uint64_t>(value), 8);

@@ -22,14 +22,14 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::string_view end_of_input_error = "Unexpected end of state data";
 
 class ByteReader {
-public:
+  public:
     virtual ~ByteReader() = default;
     // At most out.size() bytes; 0 only at the end of the input.
     virtual Result<std::size_t> read_some(std::span<std::uint8_t> out) = 0;
 };
 
 class ByteWriter {
-public:
+  public:
     virtual ~ByteWriter() = default;
     // All of `bytes`, or an error.
     virtual Result<Unit> write_all(std::span<const std::uint8_t> bytes) = 0;
@@ -37,12 +37,12 @@ public:
 
 // Reads from a byte span.
 class MemoryReader final : public ByteReader {
-public:
+  public:
     explicit MemoryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     Result<std::size_t> read_some(std::span<std::uint8_t> out) override;
     std::size_t remaining() const { return bytes_.size() - position_; }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
 };
@@ -50,24 +50,24 @@ private:
 // The next `limit` bytes of another reader: past them it reports the end of input. An inner
 // reader that ends early is an error, so a truncated payload never passes as a short one.
 class LimitedReader final : public ByteReader {
-public:
+  public:
     LimitedReader(ByteReader& inner, std::uint64_t limit) : inner_(inner), remaining_(limit) {}
     Result<std::size_t> read_some(std::span<std::uint8_t> out) override;
     std::uint64_t remaining() const { return remaining_; }
 
-private:
+  private:
     ByteReader& inner_;
     std::uint64_t remaining_;
 };
 
 // Appends to a byte buffer.
 class BytesWriter final : public ByteWriter {
-public:
+  public:
     Result<Unit> write_all(std::span<const std::uint8_t> bytes) override;
     const Bytes& bytes() const { return bytes_; }
     Bytes take() { return std::move(bytes_); }
 
-private:
+  private:
     Bytes bytes_;
 };
 

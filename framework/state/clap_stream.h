@@ -11,21 +11,21 @@ namespace nivora::state {
 
 // [main thread] Every read goes straight to the host stream (no buffering).
 class ClapStreamReader final : public ByteReader {
-public:
+  public:
     explicit ClapStreamReader(const clap_istream_t& stream) : stream_(stream) {}
     Result<std::size_t> read_some(std::span<std::uint8_t> out) override;
 
-private:
+  private:
     const clap_istream_t& stream_;
 };
 
 // [main thread]
 class ClapStreamWriter final : public ByteWriter {
-public:
+  public:
     explicit ClapStreamWriter(const clap_ostream_t& stream) : stream_(stream) {}
     Result<Unit> write_all(std::span<const std::uint8_t> bytes) override;
 
-private:
+  private:
     const clap_ostream_t& stream_;
 };
 

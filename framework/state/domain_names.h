@@ -14,7 +14,8 @@ inline constexpr std::string_view preset_baseline_snapshot_name = "__vesk_plugin
 
 // True for the three names above (not the pseudo-domain).
 constexpr bool is_known_domain_name(std::string_view name) {
-    return name == fields_domain_name || name == preset_meta_domain_name || name == undo_domain_name;
+    return name == fields_domain_name || name == preset_meta_domain_name ||
+           name == undo_domain_name;
 }
 
 } // namespace nivora::state

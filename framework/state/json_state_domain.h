@@ -13,7 +13,6 @@
 #include "framework/state/state_domain.h"
 
 #include <nlohmann/json.hpp>
-
 #include <utility>
 
 namespace nivora::state {
@@ -23,7 +22,7 @@ struct JsonCodec;
 
 template <class T>
 class JsonStateDomain final : public StateDomain {
-public:
+  public:
     JsonStateDomain(std::string name, T initial, bool persisted)
         : StateDomain(std::move(name)), value_(std::move(initial)), persisted_(persisted) {}
 
@@ -69,7 +68,7 @@ public:
 
     std::string editor_detail() const override { return json_text(); }
 
-private:
+  private:
     T value_;
     bool persisted_;
 };

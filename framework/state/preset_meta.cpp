@@ -19,7 +19,8 @@ Result<PresetMeta> JsonCodec<PresetMeta>::read(const nlohmann::json& value) {
     if (!value.is_object()) return R::failure("PresetMeta: expected an object");
     PresetMeta meta;
     if (const auto path = value.find("pathInPresetDir"); path != value.end() && !path->is_null()) {
-        if (!path->is_string()) return R::failure("PresetMeta: pathInPresetDir must be a string or null");
+        if (!path->is_string())
+            return R::failure("PresetMeta: pathInPresetDir must be a string or null");
         meta.path_in_preset_dir = path->get<std::string>();
     }
     const auto name = value.find("displayName");

@@ -6,7 +6,6 @@
 #include "framework/state/json_state_domain.h"
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

@@ -14,7 +14,8 @@ using Parsed = Result<SerializedState>;
 
 template <class List>
 bool contains_id(const List& list, std::uint32_t id) {
-    return std::any_of(list.begin(), list.end(), [&](const auto& entry) { return entry.first == id; });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& entry) { return entry.first == id; });
 }
 
 Result<std::uint32_t> parse_id(const std::string& key) {
@@ -103,8 +104,10 @@ Result<SerializedState> read_serialized_state(std::string_view text) {
         return Parsed::failure("Fields: expected an object");
     }
     SerializedState state;
-    if (auto read = read_parameters(*parameters, state); !read) return Parsed::failure(read.error());
-    if (auto read = read_properties(*properties, state); !read) return Parsed::failure(read.error());
+    if (auto read = read_parameters(*parameters, state); !read)
+        return Parsed::failure(read.error());
+    if (auto read = read_properties(*properties, state); !read)
+        return Parsed::failure(read.error());
     return state;
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::uint64_t state_version = 0;
 
-Result<Unit> failure(std::string error) { return Result<Unit>::failure(std::move(error)); }
+Result<Unit> failure(std::string error) {
+    return Result<Unit>::failure(std::move(error));
+}
 
 Result<Unit> write_record(const StateDomain& domain, ByteWriter& writer) {
     auto payload = domain.domain_payload();
@@ -67,7 +69,8 @@ Result<Unit> load_domain(StateDomains& domains, std::string_view name, ByteReade
         if (!skipped) return failure(skipped.error());
         return Unit{};
     }
-    log::write(log::Level::Warn, state_log_target, "Unknown domain " + std::string(name) + " encountered");
+    log::write(log::Level::Warn, state_log_target,
+               "Unknown domain " + std::string(name) + " encountered");
     return Unit{};
 }
 

@@ -16,13 +16,13 @@ namespace nivora::state {
 
 // An instance's domains in the order they are written. [main thread]
 class StateDomains {
-public:
+  public:
     // The domain must outlive this list; names must be unique.
     void add(StateDomain& domain) { domains_.push_back(&domain); }
     StateDomain* find(std::string_view name) const;
     const std::vector<StateDomain*>& all() const { return domains_; }
 
-private:
+  private:
     std::vector<StateDomain*> domains_;
 };
 

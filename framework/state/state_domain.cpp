@@ -9,7 +9,8 @@ std::shared_ptr<DomainWatcher> StateDomain::add_watcher() {
 }
 
 void StateDomain::notify_watchers(std::uint8_t bits) {
-    for (const auto& watcher : watchers_) watcher->set(bits);
+    for (const auto& watcher : watchers_)
+        watcher->set(bits);
 }
 
 Result<Bytes> StateDomain::domain_payload() const {

@@ -25,7 +25,7 @@ inline constexpr std::uint8_t all = editor | undo;
 
 // [main thread] One observer's view of a domain's changes.
 class DomainWatcher {
-public:
+  public:
     void set(std::uint8_t bits) { bits_ = static_cast<std::uint8_t>(bits_ | bits); }
     // True when any bit of `mask` was set; those bits are cleared.
     bool test_and_clear(std::uint8_t mask) {
@@ -35,12 +35,12 @@ public:
     }
     std::uint8_t bits() const { return bits_; }
 
-private:
+  private:
     std::uint8_t bits_ = 0;
 };
 
 class StateDomain {
-public:
+  public:
     explicit StateDomain(std::string name) : name_(std::move(name)) {}
     virtual ~StateDomain() = default;
     StateDomain(const StateDomain&) = delete;
@@ -67,7 +67,7 @@ public:
     std::string editor_event_name() const { return "StateDomain_" + name_; }
     virtual std::string editor_detail() const = 0;
 
-private:
+  private:
     std::string name_;
     std::vector<std::shared_ptr<DomainWatcher>> watchers_;
 };

@@ -30,7 +30,8 @@ Result<Unit> write_step(ByteWriter& writer, const UndoStepRecord& step) {
             NIVORA_TRY(write_f64(writer, *value));
         } else {
             NIVORA_TRY(write_u8(writer, kind_property));
-            NIVORA_TRY(write_sized(writer, json::to_json_text(std::get<nlohmann::json>(field.value))));
+            NIVORA_TRY(
+                write_sized(writer, json::to_json_text(std::get<nlohmann::json>(field.value))));
         }
     }
     return Unit{};
@@ -89,7 +90,8 @@ Result<Unit> read_step(ByteReader& reader, UndoStepRecord& step) {
 Result<Unit> write_undo_payload(ByteWriter& writer, const UndoPayload& payload) {
     NIVORA_TRY(write_u64(writer, payload.head));
     NIVORA_TRY(write_u64(writer, payload.steps.size()));
-    for (const UndoStepRecord& step : payload.steps) NIVORA_TRY(write_step(writer, step));
+    for (const UndoStepRecord& step : payload.steps)
+        NIVORA_TRY(write_step(writer, step));
     return Unit{};
 }
 

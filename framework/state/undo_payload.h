@@ -12,9 +12,8 @@
 #include "framework/result.h"
 #include "framework/state/byte_stream.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 #include <vector>

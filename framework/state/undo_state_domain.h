@@ -9,7 +9,7 @@ namespace nivora::state {
 
 // What the undo history gives the domain. [main thread]
 class UndoDomainHook {
-public:
+  public:
     virtual ~UndoDomainHook() = default;
     // The whole history in its persisted form, entries in a fixed order.
     virtual UndoPayload undo_payload() const = 0;
@@ -20,7 +20,7 @@ public:
 };
 
 class UndoStateDomain final : public StateDomain {
-public:
+  public:
     explicit UndoStateDomain(UndoDomainHook& hook);
 
     Result<Unit> write_payload(ByteWriter& writer) const override;
@@ -31,7 +31,7 @@ public:
 
     std::string editor_detail() const override { return hook_.editor_detail(); }
 
-private:
+  private:
     UndoDomainHook& hook_;
 };
 

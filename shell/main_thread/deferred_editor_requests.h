@@ -26,12 +26,12 @@ using DeferredEditorRequest = std::variant<UserErrorRequest, EditorEvent, PopupM
 
 // [main thread]
 class DeferredEditorRequests {
-public:
+  public:
     void push(DeferredEditorRequest request) { requests_.push_back(std::move(request)); }
     std::vector<DeferredEditorRequest> take_all() { return std::exchange(requests_, {}); }
     bool empty() const { return requests_.empty(); }
 
-private:
+  private:
     std::vector<DeferredEditorRequest> requests_;
 };
 

@@ -6,7 +6,14 @@ namespace nivora::shell::editor_events {
 
 EditorEvent parameter_value(std::uint32_t id, double base, double modulation) {
     json::JsonWriter detail;
-    detail.begin_object().key("id").unsigned_integer(id).key("base").number(base).key("mod").number(modulation).end_object();
+    detail.begin_object()
+        .key("id")
+        .unsigned_integer(id)
+        .key("base")
+        .number(base)
+        .key("mod")
+        .number(modulation)
+        .end_object();
     return {"VeskPlugin__ParameterValue", detail.take()};
 }
 
@@ -24,7 +31,12 @@ EditorEvent transport(double tempo) {
 
 EditorEvent error(std::uint32_t id, std::string_view message) {
     json::JsonWriter detail;
-    detail.begin_object().key("id").unsigned_integer(id).key("message").string(message).end_object();
+    detail.begin_object()
+        .key("id")
+        .unsigned_integer(id)
+        .key("message")
+        .string(message)
+        .end_object();
     return {"VeskPlugin__Error", detail.take()};
 }
 
@@ -36,7 +48,9 @@ EditorEvent audio_state(std::optional<double> sample_rate) {
     return {"VeskPlugin__AudioState", detail.take()};
 }
 
-EditorEvent state_pushed() { return {"VeskPlugin__StatePushed", std::nullopt}; }
+EditorEvent state_pushed() {
+    return {"VeskPlugin__StatePushed", std::nullopt};
+}
 
 EditorEvent domain(const state::StateDomain& domain) {
     return {domain.editor_event_name(), domain.editor_detail()};

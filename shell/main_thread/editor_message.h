@@ -4,9 +4,8 @@
 
 #include "framework/result.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -93,9 +92,8 @@ using StateMessage =
                  editor_message::BeginPropertyGesture, editor_message::EndPropertyGesture,
                  editor_message::SetPropertyValue>;
 using UndoMessage = std::variant<editor_message::Undo, editor_message::Redo>;
-using PresetMessage =
-    std::variant<editor_message::LoadNextPreset, editor_message::OpenPresetFolder,
-                 editor_message::OpenPresetSelection, editor_message::SavePreset>;
+using PresetMessage = std::variant<editor_message::LoadNextPreset, editor_message::OpenPresetFolder,
+                                   editor_message::OpenPresetSelection, editor_message::SavePreset>;
 
 using EditorMessage =
     std::variant<BuiltinMessage, StateMessage, UndoMessage, PresetMessage, editor_message::Other>;

@@ -22,10 +22,12 @@ bool ActiveGestureSet::contains(std::uint32_t id) const {
 }
 
 std::vector<GestureEvent> apply_gesture_list(ActiveGestureSet& active,
-                                             const std::vector<GestureEvent>& list, bool editor_open) {
+                                             const std::vector<GestureEvent>& list,
+                                             bool editor_open) {
     std::vector<GestureEvent> kept;
     if (!editor_open) {
-        for (const std::uint32_t id : active.ids()) kept.push_back({id, false});
+        for (const std::uint32_t id : active.ids())
+            kept.push_back({id, false});
         active.clear();
         return kept;
     }
@@ -41,8 +43,8 @@ void add_one_shot_gestures(std::vector<GestureEvent>& events, const ActiveGestur
     for (const ParamValue& change : changes) {
         // An end without a begin in this tick closes a gesture that was running when the tick
         // began: the change is its last value, which goes out before that end.
-        const bool in_gesture = std::any_of(events.begin(), events.end(),
-                                            [&](const GestureEvent& e) { return e.id == change.id; });
+        const bool in_gesture = std::any_of(
+            events.begin(), events.end(), [&](const GestureEvent& e) { return e.id == change.id; });
         if (in_gesture || active.contains(change.id)) continue;
         events.push_back({change.id, true});
         events.push_back({change.id, false});
@@ -59,8 +61,8 @@ std::vector<ParamEvent> host_notifications(const std::vector<GestureEvent>& even
             continue;
         }
         const std::uint32_t id = it->id;
-        const bool begins_again =
-            std::any_of(it + 1, events.end(), [&](const GestureEvent& e) { return e.begin && e.id == id; });
+        const bool begins_again = std::any_of(
+            it + 1, events.end(), [&](const GestureEvent& e) { return e.begin && e.id == id; });
         (begins_again ? in_place : deferred_ends).push_back(ParamEvent::gesture_end(id));
     }
     std::vector<ParamEvent> notifications = std::move(in_place);

@@ -18,7 +18,7 @@ struct GestureEvent {
 
 // Ids whose gesture the editor began and has not ended, in the order they began. [main thread]
 class ActiveGestureSet {
-public:
+  public:
     bool insert(std::uint32_t id);
     bool erase(std::uint32_t id);
     bool contains(std::uint32_t id) const;
@@ -26,7 +26,7 @@ public:
     const std::vector<std::uint32_t>& ids() const { return ids_; }
     void clear() { ids_.clear(); }
 
-private:
+  private:
     std::vector<std::uint32_t> ids_;
 };
 
@@ -34,7 +34,8 @@ private:
 // begin of a running gesture, or an end of none, is dropped). With the editor closed, instead
 // ends every running gesture, in the order they began, and empties the set.
 std::vector<GestureEvent> apply_gesture_list(ActiveGestureSet& active,
-                                             const std::vector<GestureEvent>& list, bool editor_open);
+                                             const std::vector<GestureEvent>& list,
+                                             bool editor_open);
 
 // Frames every change whose id has no gesture event among `events` and no running gesture with
 // a begin and an end of its own (a one-shot gesture around an isolated change). A change whose

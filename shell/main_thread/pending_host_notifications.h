@@ -12,7 +12,7 @@ namespace nivora::shell {
 
 // [main thread]
 class PendingHostNotifications {
-public:
+  public:
     // Appends the event. A value replaces an earlier value of the same id when no gesture event
     // of that id lies between them, so a long wait for the host's flush keeps one value per
     // parameter and gesture, not every step of a drag.
@@ -21,7 +21,7 @@ public:
     bool empty() const { return events_.empty(); }
     std::vector<ParamEvent> take_all() { return std::exchange(events_, {}); }
 
-private:
+  private:
     std::vector<ParamEvent> events_;
 };
 

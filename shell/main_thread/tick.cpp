@@ -24,13 +24,13 @@ Overloaded(F...) -> Overloaded<F...>;
 
 // Keeps `running` set for the length of a tick, also when a step throws.
 class RunningScope {
-public:
+  public:
     explicit RunningScope(bool& running) : running_(running) { running_ = true; }
     ~RunningScope() { running_ = false; }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 
-private:
+  private:
     bool& running_;
 };
 
@@ -53,7 +53,9 @@ void drop_messages(std::vector<EditorMessage>& messages) {
     take_messages<G>(messages, [](const G&) {});
 }
 
-bool same_tempo(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool same_tempo(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 void apply_host_input_events(MainThread& main, const clap_input_events_t* in_events) {
     if (in_events == nullptr || in_events->size == nullptr || in_events->get == nullptr) return;
@@ -62,13 +64,15 @@ void apply_host_input_events(MainThread& main, const clap_input_events_t* in_eve
     for (std::uint32_t i = 0; i < count; ++i) {
         const clap_event_header_t* header = in_events->get(in_events, i);
         if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID) continue;
-        if (header->type == CLAP_EVENT_PARAM_VALUE && header->size >= sizeof(clap_event_param_value_t)) {
+        if (header->type == CLAP_EVENT_PARAM_VALUE &&
+            header->size >= sizeof(clap_event_param_value_t)) {
             const auto& event = *reinterpret_cast<const clap_event_param_value_t*>(header);
             FieldEnd* end = main.fields.field_by_id(event.param_id);
             if (end == nullptr) continue;
             if (end->set_base(event.value)) carried.values_changed = true;
             carried.add_id(event.param_id);
-        } else if (header->type == CLAP_EVENT_PARAM_MOD && header->size >= sizeof(clap_event_param_mod_t)) {
+        } else if (header->type == CLAP_EVENT_PARAM_MOD &&
+                   header->size >= sizeof(clap_event_param_mod_t)) {
             const auto& event = *reinterpret_cast<const clap_event_param_mod_t*>(header);
             FieldEnd* end = main.fields.field_by_id(event.param_id);
             if (end != nullptr && end->set_modulation(event.amount)) carried.add_id(event.param_id);
@@ -84,7 +88,8 @@ void log_gesture(const ParamEvent& event) {
 }
 
 // Step 20: where the host's notifications go.
-void send_host_notifications(MainThread& main, TickContext& tick, const clap_output_events_t* out_events) {
+void send_host_notifications(MainThread& main, TickContext& tick,
+                             const clap_output_events_t* out_events) {
     TickState& state = main.tick_state;
     const std::vector<ParamEvent> notifications =
         host_notifications(tick.gesture_events, tick.host_value_changes);
@@ -93,7 +98,8 @@ void send_host_notifications(MainThread& main, TickContext& tick, const clap_out
         for (const ParamEvent& event : state.pending_host_notifications.take_all()) {
             write_param_event(out_events, event);
         }
-        for (const ParamEvent& event : notifications) write_param_event(out_events, event);
+        for (const ParamEvent& event : notifications)
+            write_param_event(out_events, event);
         return;
     case TickCaller::Construction:
         // The start-up state is no user change: the host is not told.
@@ -108,14 +114,17 @@ void send_host_notifications(MainThread& main, TickContext& tick, const clap_out
             main.queue_producer->push_param_event(event);
             pushed = true;
         };
-        for (const ParamEvent& event : state.pending_host_notifications.take_all()) push(event);
-        for (const ParamEvent& event : notifications) push(event);
+        for (const ParamEvent& event : state.pending_host_notifications.take_all())
+            push(event);
+        for (const ParamEvent& event : notifications)
+            push(event);
         if (pushed) state.request_flush = true;
         return;
     }
     // Not activated: there is no queue. The host would otherwise never learn of these changes,
     // so they wait for its next flush, which request_flush asks for.
-    for (const ParamEvent& event : notifications) state.pending_host_notifications.append(event);
+    for (const ParamEvent& event : notifications)
+        state.pending_host_notifications.append(event);
     if (!notifications.empty()) state.request_flush = true;
 }
 
@@ -126,18 +135,27 @@ void handle_state_message(MainThread& main, TickContext& tick, const StateMessag
                        log::write(log::Level::Debug, log_target, "editor requested full state");
                        tick.full_state = true;
                    },
-                   [&](const m::BeginParameterGesture& g) { tick.parameter_gesture_list.push_back({g.id, true}); },
-                   [&](const m::EndParameterGesture& g) { tick.parameter_gesture_list.push_back({g.id, false}); },
+                   [&](const m::BeginParameterGesture& g) {
+                       tick.parameter_gesture_list.push_back({g.id, true});
+                   },
+                   [&](const m::EndParameterGesture& g) {
+                       tick.parameter_gesture_list.push_back({g.id, false});
+                   },
                    [&](const m::SetParameterValue& set) {
-                       // An id that is no parameter, or a value that is not finite, changes nothing.
+                       // An id that is no parameter, or a value that is not finite, changes
+                       // nothing.
                        FieldEnd* end = main.fields.field_by_id(set.id);
                        if (end == nullptr || !end->set_base(set.base)) return;
                        tick.host_value_changes.push_back({set.id, end->base()});
                        tick.record_undo_change(set.id, end->base());
                        tick.raise_dirty(DirtyCheck::Changed);
                    },
-                   [&](const m::BeginPropertyGesture& g) { tick.property_gesture_list.push_back({g.id, true}); },
-                   [&](const m::EndPropertyGesture& g) { tick.property_gesture_list.push_back({g.id, false}); },
+                   [&](const m::BeginPropertyGesture& g) {
+                       tick.property_gesture_list.push_back({g.id, true});
+                   },
+                   [&](const m::EndPropertyGesture& g) {
+                       tick.property_gesture_list.push_back({g.id, false});
+                   },
                    [&](const m::SetPropertyValue&) {
                        // This plug-in declares no properties.
                    },
@@ -186,7 +204,8 @@ void run_undo_step(MainThread& main, TickContext& tick) {
     take_messages<UndoMessage>(tick.unhandled_editor_messages, [&](const UndoMessage& message) {
         (std::holds_alternative<editor_message::Undo>(message) ? undo_count : redo_count) += 1;
     });
-    const bool gesture_active = !state.parameter_gestures.empty() || !state.property_gestures.empty();
+    const bool gesture_active =
+        !state.parameter_gestures.empty() || !state.property_gestures.empty();
     undo->handle_editor_requests(main, tick, undo_count, redo_count, gesture_active);
 }
 
@@ -208,7 +227,8 @@ void send_editor_updates(MainThread& main, const TickContext& tick) {
         if (update.property_value) {
             editor.dispatch_event(editor_events::property_value(update.id, *update.property_value));
         } else if (const FieldEnd* end = main.fields.field_by_id(update.id)) {
-            editor.dispatch_event(editor_events::parameter_value(update.id, end->base(), end->modulation()));
+            editor.dispatch_event(
+                editor_events::parameter_value(update.id, end->base(), end->modulation()));
         }
     }
 }
@@ -218,10 +238,13 @@ void send_domain_events(MainThread& main, const TickContext& tick) {
     PresetHooks* presets = state.presets();
     UndoHooks* undo = state.undo();
     if (tick.full_state) {
-        for (const EditorEvent& event : full_state_events(main)) state.editor().dispatch_event(event);
+        for (const EditorEvent& event : full_state_events(main))
+            state.editor().dispatch_event(event);
         // The push carried both domains.
-        if (state.preset_meta_editor_watcher) state.preset_meta_editor_watcher->test_and_clear(state::change_bits::editor);
-        if (state.undo_editor_watcher) state.undo_editor_watcher->test_and_clear(state::change_bits::editor);
+        if (state.preset_meta_editor_watcher)
+            state.preset_meta_editor_watcher->test_and_clear(state::change_bits::editor);
+        if (state.undo_editor_watcher)
+            state.undo_editor_watcher->test_and_clear(state::change_bits::editor);
         return;
     }
     if (presets != nullptr && state.preset_meta_editor_watcher &&
@@ -262,23 +285,27 @@ void run_tick(MainThread& main, TickCaller caller, const clap_input_events_t* in
     if (caller == TickCaller::HostFlush) apply_host_input_events(main, in_events);
     take_over_audio_values(main);
     CarriedFieldChanges carried = std::exchange(state.carried, {});
-    for (const std::uint32_t id : carried.editor_update_ids) tick.editor_updates.push_back({id, std::nullopt});
+    for (const std::uint32_t id : carried.editor_update_ids)
+        tick.editor_updates.push_back({id, std::nullopt});
     if (carried.values_changed && !tick.state_just_loaded) tick.raise_dirty(DirtyCheck::Changed);
 
     // 5. Editor messages.
     decode_editor_messages(state, tick);
 
     // 6. Builtin messages.
-    take_messages<BuiltinMessage>(tick.unhandled_editor_messages,
-                                  [&](const BuiltinMessage& message) { editor.handle_builtin(main, message); });
+    take_messages<BuiltinMessage>(
+        tick.unhandled_editor_messages,
+        [&](const BuiltinMessage& message) { editor.handle_builtin(main, message); });
 
     // 7. State messages.
-    take_messages<StateMessage>(tick.unhandled_editor_messages,
-                                [&](const StateMessage& message) { handle_state_message(main, tick, message); });
+    take_messages<StateMessage>(tick.unhandled_editor_messages, [&](const StateMessage& message) {
+        handle_state_message(main, tick, message);
+    });
 
     // 8. Gesture bookkeeping.
     const bool editor_open = editor.web_view_exists();
-    tick.gesture_events = apply_gesture_list(state.parameter_gestures, tick.parameter_gesture_list, editor_open);
+    tick.gesture_events =
+        apply_gesture_list(state.parameter_gestures, tick.parameter_gesture_list, editor_open);
     (void)apply_gesture_list(state.property_gestures, tick.property_gesture_list, editor_open);
     add_one_shot_gestures(tick.gesture_events, state.parameter_gestures, tick.host_value_changes);
 
@@ -290,20 +317,22 @@ void run_tick(MainThread& main, TickCaller caller, const clap_input_events_t* in
         drop_messages<PresetMessage>(tick.unhandled_editor_messages);
     } else {
         presets->refresh_preset_list(main);
-        take_messages<PresetMessage>(tick.unhandled_editor_messages, [&](const PresetMessage& message) {
-            presets->handle_message(main, tick, message);
-        });
+        take_messages<PresetMessage>(
+            tick.unhandled_editor_messages,
+            [&](const PresetMessage& message) { presets->handle_message(main, tick, message); });
     }
 
     // 11. Pending preset load.
-    if (presets != nullptr && !tick.state_just_loaded && presets->load_requested_preset(main, tick)) {
+    if (presets != nullptr && !tick.state_just_loaded &&
+        presets->load_requested_preset(main, tick)) {
         apply_preset_load(main, tick);
     }
 
     // 12. Domain changes so far (not recorded for undo).
     if (undo != nullptr) {
         const bool changed = !undo->take_changed_domains().empty();
-        if (changed && !tick.state_just_loaded && presets != nullptr) tick.raise_dirty(DirtyCheck::Changed);
+        if (changed && !tick.state_just_loaded && presets != nullptr)
+            tick.raise_dirty(DirtyCheck::Changed);
     }
 
     // 13. Undo.
@@ -375,7 +404,8 @@ void on_main_thread_tick(MainThread& main) {
     run_tick(main, TickCaller::MainThreadCallback, nullptr, nullptr);
     if (!state.request_flush) return;
     state.request_flush = false;
-    if (main.host_extensions.can_request_flush()) main.host_extensions.params->request_flush(main.host);
+    if (main.host_extensions.can_request_flush())
+        main.host_extensions.params->request_flush(main.host);
 }
 
 void inactive_flush_tick(MainThread& main, const clap_input_events_t* in_events,
@@ -409,7 +439,8 @@ void take_over_audio_values(MainThread& main) {
         carried.add_id(id);
         const FieldEnd* end = main.fields.field_by_id(id);
         for (const ParamValue& old : before) {
-            if (old.id == id && end != nullptr && old.value != end->base()) carried.values_changed = true;
+            if (old.id == id && end != nullptr && old.value != end->base())
+                carried.values_changed = true;
         }
     }
 }
@@ -435,7 +466,8 @@ std::vector<EditorEvent> full_state_events(MainThread& main) {
     for (const FieldEnd& end : main.fields.ends()) {
         events.push_back(editor_events::parameter_value(end.id(), end.base(), end.modulation()));
     }
-    if (UndoHooks* undo = state.undo()) events.push_back(editor_events::domain(undo->undo_domain()));
+    if (UndoHooks* undo = state.undo())
+        events.push_back(editor_events::domain(undo->undo_domain()));
     if (PresetHooks* presets = state.presets()) {
         events.push_back(editor_events::domain(presets->preset_meta_domain()));
     }

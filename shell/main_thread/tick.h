@@ -9,7 +9,6 @@
 #include "shell/main_thread/editor_event.h"
 
 #include <clap/all.h>
-
 #include <string>
 #include <vector>
 

@@ -6,10 +6,9 @@
 #include "shell/main_thread/editor_message.h"
 #include "shell/main_thread/gesture_bookkeeping.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 

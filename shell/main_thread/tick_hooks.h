@@ -19,7 +19,7 @@ namespace nivora::shell {
 class MainThread;
 
 class EditorHostHooks {
-public:
+  public:
     virtual ~EditorHostHooks() = default;
     // Step 1: the editor host's per-tick work.
     virtual void gui_tick(MainThread& /*main*/) {}
@@ -36,7 +36,7 @@ public:
 };
 
 class PresetHooks {
-public:
+  public:
     virtual ~PresetHooks() = default;
     // The "PresetMeta" domain, saved after "Fields".
     virtual state::StateDomain& preset_meta_domain() = 0;
@@ -51,7 +51,9 @@ public:
                                 const PresetMessage& /*message*/) {}
     // Step 11: loads the requested preset, if any; true after a successful load. Updating
     // PresetMeta and the baseline after a load or save is the hook's own business.
-    virtual bool load_requested_preset(MainThread& /*main*/, TickContext& /*tick*/) { return false; }
+    virtual bool load_requested_preset(MainThread& /*main*/, TickContext& /*tick*/) {
+        return false;
+    }
     // Step 16: after a preset load in this tick, takes the preset baseline.
     virtual void take_baseline(MainThread& /*main*/) {}
     // Step 17: brings the dirty mark up to date for the tick's level.
@@ -59,7 +61,7 @@ public:
 };
 
 class UndoHooks {
-public:
+  public:
     virtual ~UndoHooks() = default;
     // The "Undo" domain, saved after "PresetMeta".
     virtual state::StateDomain& undo_domain() = 0;
@@ -76,10 +78,12 @@ public:
     // `undo_count` / `redo_count` editor requests of this tick; `gesture_active` when the
     // editor holds a parameter or property gesture. Performed steps append their values to
     // the tick's host value changes and raise its dirty check to Recompute.
-    virtual void handle_editor_requests(MainThread& /*main*/, TickContext& /*tick*/, int /*undo_count*/,
-                                        int /*redo_count*/, bool /*gesture_active*/) {}
+    virtual void handle_editor_requests(MainThread& /*main*/, TickContext& /*tick*/,
+                                        int /*undo_count*/, int /*redo_count*/,
+                                        bool /*gesture_active*/) {}
     // Step 16: the recorder runs once more with no field changes for these changed domains.
-    virtual void record_domain_changes(MainThread& /*main*/, const std::vector<std::string>& /*names*/) {}
+    virtual void record_domain_changes(MainThread& /*main*/,
+                                       const std::vector<std::string>& /*names*/) {}
     // Step 16: no gesture is active; the recorder may commit a step.
     virtual void commit(MainThread& /*main*/) {}
 };

@@ -5,19 +5,21 @@
 namespace nivora::shell {
 
 void CarriedFieldChanges::add_id(std::uint32_t id) {
-    if (std::find(editor_update_ids.begin(), editor_update_ids.end(), id) != editor_update_ids.end()) {
+    if (std::find(editor_update_ids.begin(), editor_update_ids.end(), id) !=
+        editor_update_ids.end()) {
         return;
     }
     // Only parameter ids arrive here, so the list has room for every one.
     (void)editor_update_ids.push_back(id);
 }
 
-TickState::TickState(FieldStore& fields) : fields_domain(fields) { rebuild_domains(); }
+TickState::TickState(FieldStore& fields) : fields_domain(fields) {
+    rebuild_domains();
+}
 
 void TickState::install_presets(std::unique_ptr<PresetHooks> presets) {
     presets_ = std::move(presets);
-    preset_meta_editor_watcher =
-        presets_ ? presets_->preset_meta_domain().add_watcher() : nullptr;
+    preset_meta_editor_watcher = presets_ ? presets_->preset_meta_domain().add_watcher() : nullptr;
     rebuild_domains();
 }
 

@@ -32,7 +32,7 @@ struct CarriedFieldChanges {
 };
 
 class TickState {
-public:
+  public:
     // `fields` is the main-thread field store; it must outlive this state.
     explicit TickState(FieldStore& fields);
 
@@ -73,7 +73,7 @@ public:
     // deferred to a later callback.
     bool running = false;
 
-private:
+  private:
     void rebuild_domains();
 
     std::unique_ptr<EditorHostHooks> editor_ = std::make_unique<EditorHostHooks>();

@@ -16,7 +16,7 @@ struct PendingError {
 
 // [main thread]
 class UserErrors {
-public:
+  public:
     // Logs "user-facing error: {message}" at error level, gives the error the next id (0, 1, ...)
     // and keeps it pending. Telling the editor is the caller's business.
     const PendingError& add(std::string message);
@@ -27,7 +27,7 @@ public:
 
     const std::vector<PendingError>& pending() const { return pending_; }
 
-private:
+  private:
     std::vector<PendingError> pending_;
     std::uint32_t next_id_ = 0;
 };

@@ -39,7 +39,9 @@ Result<Unit> FieldsDomain::load(state::ByteReader& reader) {
     return Unit{};
 }
 
-std::string FieldsDomain::editor_detail() const { return payload_text(); }
+std::string FieldsDomain::editor_detail() const {
+    return payload_text();
+}
 
 void FieldsDomain::add_changed_ids(const ParamIdList& ids) {
     for (const std::uint32_t id : ids) {

@@ -9,7 +9,7 @@
 namespace nivora::shell {
 
 class FieldsDomain final : public state::StateDomain {
-public:
+  public:
     // `fields` is the main-thread store and must outlive the domain.
     explicit FieldsDomain(FieldStore& fields);
 
@@ -31,7 +31,7 @@ public:
     // [main thread] The remembered ids, in the order they were first added; the set is emptied.
     ParamIdList take_changed_ids();
 
-private:
+  private:
     std::string payload_text() const;
 
     FieldStore& fields_;

@@ -21,7 +21,8 @@ Result<Unit> load_host_state(MainThread& main, const clap_istream_t& stream) {
     EditorHostHooks& editor = state.editor();
     const bool editor_open = editor.web_view_exists();
     log::write(log::Level::Debug, log_target,
-               editor_open ? "host state load (editor_open=true)" : "host state load (editor_open=false)");
+               editor_open ? "host state load (editor_open=true)"
+                           : "host state load (editor_open=false)");
 
     // Values the audio thread handed back before the load would otherwise replace the loaded
     // ones at the next tick.
@@ -35,14 +36,16 @@ Result<Unit> load_host_state(MainThread& main, const clap_istream_t& stream) {
     // the next drag would jump from them.
     if (editor_open) {
         for (const FieldEnd& end : main.fields.ends()) {
-            editor.dispatch_event(editor_events::parameter_value(end.id(), end.base(), end.modulation()));
+            editor.dispatch_event(
+                editor_events::parameter_value(end.id(), end.base(), end.modulation()));
         }
     }
     // The host's cached values are stale now.
     if (main.host_extensions.can_rescan_params()) {
         main.host_extensions.params->rescan(main.host, CLAP_PARAM_RESCAN_VALUES);
     }
-    if (main.host != nullptr && main.host->request_callback != nullptr) main.host->request_callback(main.host);
+    if (main.host != nullptr && main.host->request_callback != nullptr)
+        main.host->request_callback(main.host);
     return Unit{};
 }
 

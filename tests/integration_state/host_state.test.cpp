@@ -1,9 +1,8 @@
 // The host's project save and load through the real plug-in binary.
 #include "tests/integration/plugin_fixture.h"
 
-#include <gmock/gmock.h>
-
 #include <cstring>
+#include <gmock/gmock.h>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,8 @@ struct Streams {
 
     static int64_t CLAP_ABI read(const clap_istream_t* s, void* buffer, uint64_t size) {
         auto& self = *static_cast<Streams*>(s->ctx);
-        const std::size_t n = std::min<std::size_t>({size, self.step, self.data.size() - self.position});
+        const std::size_t n =
+            std::min<std::size_t>({size, self.step, self.data.size() - self.position});
         std::memcpy(buffer, self.data.data() + self.position, n);
         self.position += n;
         return static_cast<int64_t>(n);
@@ -40,9 +40,11 @@ struct Streams {
 const std::string own_error = std::to_string(CLAP_LOG_ERROR) + ": ";
 
 class HostStateTest : public PluginTest {
-protected:
+  protected:
     const clap_plugin_state_t* state() { return extension<clap_plugin_state_t>(CLAP_EXT_STATE); }
-    const clap_plugin_params_t* params() { return extension<clap_plugin_params_t>(CLAP_EXT_PARAMS); }
+    const clap_plugin_params_t* params() {
+        return extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    }
     double value(clap_id id) {
         double v = -1;
         EXPECT_TRUE(params()->get_value(plugin, id, &v));
@@ -76,9 +78,11 @@ TEST_F(HostStateTest, SavedStateRestoresAFreshInstanceByteForByte) {
     set_while_inactive(13294, -3.5);
     const std::vector<std::uint8_t> saved = save();
     ASSERT_GE(saved.size(), 30u);
-    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin(), saved.begin() + 8), std::vector<std::uint8_t>(8, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin(), saved.begin() + 8),
+              std::vector<std::uint8_t>(8, 0));
     EXPECT_EQ(std::string(saved.begin() + 16, saved.begin() + 22), "Fields");
-    EXPECT_EQ(std::vector<std::uint8_t>(saved.end() - 8, saved.end()), std::vector<std::uint8_t>(8, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.end() - 8, saved.end()),
+              std::vector<std::uint8_t>(8, 0));
     destroy();
 
     create_and_init();
@@ -116,9 +120,10 @@ TEST_F(HostStateTest, FailedLoadsAreReportedToTheHostLog) {
     host->clear();
     EXPECT_FALSE(state()->load(plugin, nullptr));
     EXPECT_FALSE(state()->save(plugin, nullptr));
-    EXPECT_EQ(log_lines(), (std::vector<std::string>{
-                               host_misbehaving("Plugin method was called with null clap_istream pointer"),
-                               host_misbehaving("Plugin method was called with null clap_ostream pointer")}));
+    EXPECT_EQ(log_lines(),
+              (std::vector<std::string>{
+                  host_misbehaving("Plugin method was called with null clap_istream pointer"),
+                  host_misbehaving("Plugin method was called with null clap_ostream pointer")}));
 }
 
 TEST_F(HostStateTest, AutomationTheAudioThreadReceivedIsSaved) {

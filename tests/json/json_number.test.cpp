@@ -1,9 +1,8 @@
 #include "framework/json/json_number.h"
 
-#include <gtest/gtest.h>
-
 #include <charconv>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
@@ -44,12 +43,13 @@ TEST(JsonNumber, PinnedFormatTable) {
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
     };
-    for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(number_text(c.value), c.text) << c.text;
 }
 
 TEST(JsonNumber, ReadsBackToTheSameDouble) {
-    const double values[] = {0.1, 1.0 / 3.0, 2.0 / 3.0 * 1e-5, 6.02214076e23, 1e-310, 13294.0,
-                             -1e15 - 0.5, 0.7071067811865476, 99999.99999999999};
+    const double values[] = {0.1,     1.0 / 3.0,   2.0 / 3.0 * 1e-5,   6.02214076e23,    1e-310,
+                             13294.0, -1e15 - 0.5, 0.7071067811865476, 99999.99999999999};
     for (const double value : values) {
         const std::string text = number_text(value);
         double back = 0.0;

@@ -1,4 +1,5 @@
 #include "framework/json/json_writer.h"
+
 #include "framework/json/utf8.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,11 @@ TEST(JsonWriter, StringsAreEscapedAndRepaired) {
         {"\n\t\r\b\f", R"("\n\t\r\b\f")"},
         {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
         {"Presets/Ä", "\"Presets/Ä\""},
-        {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},          // stray byte
-        {"\xC3", "\"\xEF\xBF\xBD\""},                    // truncated sequence
+        {"a\xff"
+         "b",
+         "\"a\xEF\xBF\xBD"
+         "b\""},                                                      // stray byte
+        {"\xC3", "\"\xEF\xBF\xBD\""},                                 // truncated sequence
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // surrogate
     };
     for (const auto& c : cases) {
@@ -69,13 +73,14 @@ TEST(Utf8, FindsTheFirstIllFormedSequence) {
     const Case cases[] = {
         {"", std::nullopt},
         {"abc", std::nullopt},
-        {"\xF0\x9F\x8E\xB9", std::nullopt},      // U+1F3B9
-        {"\xF4\x8F\xBF\xBF", std::nullopt},      // U+10FFFF
-        {"ab\xC0\x80", 2},                        // overlong NUL
-        {"a\xE0\x80\x80", 1},                     // overlong
-        {"\xF4\x90\x80\x80", 0},                  // above U+10FFFF
-        {"xy\xE2\x82", 2},                        // cut off
-        {"\x80", 0},                              // lone continuation
+        {"\xF0\x9F\x8E\xB9", std::nullopt}, // U+1F3B9
+        {"\xF4\x8F\xBF\xBF", std::nullopt}, // U+10FFFF
+        {"ab\xC0\x80", 2},                  // overlong NUL
+        {"a\xE0\x80\x80", 1},               // overlong
+        {"\xF4\x90\x80\x80", 0},            // above U+10FFFF
+        {"xy\xE2\x82", 2},                  // cut off
+        {"\x80", 0},                        // lone continuation
     };
-    for (const auto& c : cases) EXPECT_EQ(nivora::json::first_invalid_utf8(c.text), c.position);
+    for (const auto& c : cases)
+        EXPECT_EQ(nivora::json::first_invalid_utf8(c.text), c.position);
 }

@@ -1,4 +1,5 @@
 #include "framework/state/byte_stream.h"
+
 #include "framework/state/clap_stream.h"
 #include "state_test_support.h"
 
@@ -9,7 +10,8 @@ using state_test::TestStreams;
 
 TEST(ByteStream, HugeLengthsFailAtTheEndOfInputWithoutReserving) {
     const Bytes few(100, 0xAB);
-    for (const std::uint64_t length : {std::uint64_t{1} << 60, ~std::uint64_t{0}, std::uint64_t{101}}) {
+    for (const std::uint64_t length :
+         {std::uint64_t{1} << 60, ~std::uint64_t{0}, std::uint64_t{101}}) {
         MemoryReader reader(few);
         auto bytes = read_bytes(reader, length);
         ASSERT_FALSE(bytes.ok());

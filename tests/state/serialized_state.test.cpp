@@ -1,8 +1,8 @@
-#include "framework/state/preset_meta.h"
 #include "framework/state/serialized_state.h"
 
-#include <gtest/gtest.h>
+#include "framework/state/preset_meta.h"
 
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace nivora::state;
@@ -15,7 +15,8 @@ TEST(SerializedState, WritesParametersInOrderWithPinnedNumbers) {
     ASSERT_TRUE(state.add_parameter(8, std::numeric_limits<double>::quiet_NaN()).ok());
     EXPECT_EQ(write_serialized_state(state),
               R"({"parameters":{"0":0.5,"13294":120.0,"7":1e-6,"8":null},"properties":{}})");
-    EXPECT_EQ(state.add_parameter(7, 1.0).error(), "Duplicate parameter key found during serialization");
+    EXPECT_EQ(state.add_parameter(7, 1.0).error(),
+              "Duplicate parameter key found during serialization");
     ASSERT_TRUE(state.add_property(1, nlohmann::json("x")).ok());
     EXPECT_EQ(state.add_property(1, nlohmann::json(2)).error(),
               "Duplicate property key found during serialization");
@@ -28,15 +29,21 @@ TEST(SerializedState, ReadsObjectsAndTwoElementArrays) {
         const char* error;
     };
     const Case cases[] = {
-        {R"({"parameters":{"3":12.5,"99":1},"properties":{},"extra":true})", {{3, 12.5}, {99, 1.0}}, nullptr},
+        {R"({"parameters":{"3":12.5,"99":1},"properties":{},"extra":true})",
+         {{3, 12.5}, {99, 1.0}},
+         nullptr},
         {R"([{"0":0.25},{"5":"any"}])", {{0, 0.25}}, nullptr},
-        {R"({"parameters":{"0":null,"1":0.5},"properties":{}})", {{1, 0.5}}, nullptr}, // null keeps the value
+        {R"({"parameters":{"0":null,"1":0.5},"properties":{}})",
+         {{1, 0.5}},
+         nullptr}, // null keeps the value
         {R"({"parameters":{}})", {}, "Fields: missing field properties"},
         {R"({"properties":{}})", {}, "Fields: missing field parameters"},
         {R"([{}])", {}, "Fields: expected an array of two elements"},
         {R"({"parameters":{"x":1},"properties":{}})", {}, "Fields: invalid field id \"x\""},
         {R"({"parameters":{"-1":1},"properties":{}})", {}, "Fields: invalid field id \"-1\""},
-        {R"({"parameters":{"1":"0.5"},"properties":{}})", {}, "Fields: parameter 1 must be a number"},
+        {R"({"parameters":{"1":"0.5"},"properties":{}})",
+         {},
+         "Fields: parameter 1 must be a number"},
         {R"(42)", {}, "Fields: expected an object"},
     };
     for (const auto& c : cases) {
@@ -56,11 +63,13 @@ TEST(SerializedState, ReadsObjectsAndTwoElementArrays) {
 
 TEST(PresetMetaJson, WritesLossyPathsAndReadsStrictly) {
     nivora::json::JsonWriter writer;
-    JsonCodec<PresetMeta>::write(writer, PresetMeta{std::string("Warm\\Hall \xFF.nvr"), "Hall", true});
+    JsonCodec<PresetMeta>::write(writer,
+                                 PresetMeta{std::string("Warm\\Hall \xFF.nvr"), "Hall", true});
     EXPECT_EQ(writer.text(), "{\"pathInPresetDir\":\"Warm\\\\Hall \xEF\xBF\xBD.nvr\","
                              "\"displayName\":\"Hall\",\"dirty\":true}");
 
-    auto read = JsonCodec<PresetMeta>::read(nlohmann::json::parse(R"({"displayName":"A","dirty":false})"));
+    auto read =
+        JsonCodec<PresetMeta>::read(nlohmann::json::parse(R"({"displayName":"A","dirty":false})"));
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(*read, (PresetMeta{std::nullopt, "A", false}));
     EXPECT_EQ(JsonCodec<PresetMeta>::read(nlohmann::json::parse(R"({"displayName":"A"})")).error(),

@@ -1,22 +1,22 @@
+#include "framework/state/state_blob.h"
+
 #include "framework/log/logger.h"
 #include "framework/state/clap_stream.h"
 #include "framework/state/preset_meta.h"
-#include "framework/state/state_blob.h"
 #include "framework/state/undo_state_domain.h"
 #include "shell/state/fields_domain.h"
 #include "state_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 using namespace nivora::state;
 using nivora::Result;
 using nivora::Unit;
+using nivora::shell::FieldsDomain;
 using nivora::shell::FieldStore;
 using nivora::shell::FieldStorePair;
-using nivora::shell::FieldsDomain;
 using state_test::put_record;
 using state_test::put_text;
 using state_test::put_u64;
@@ -58,18 +58,19 @@ struct Domains {
 Bytes blob_of(const std::vector<std::pair<std::string, std::string>>& records) {
     Bytes blob;
     put_u64(blob, 0);
-    for (const auto& [name, payload] : records) put_record(blob, name, payload);
+    for (const auto& [name, payload] : records)
+        put_record(blob, name, payload);
     put_u64(blob, 0);
     return blob;
 }
 
 class CapturedLog {
-public:
+  public:
     CapturedLog() {
-        nivora::log::configure_for_tests("trace", [this](nivora::log::Level, std::string_view target,
-                                                         std::string_view message) {
-            records.push_back(std::string(target) + ": " + std::string(message));
-        });
+        nivora::log::configure_for_tests(
+            "trace", [this](nivora::log::Level, std::string_view target, std::string_view message) {
+                records.push_back(std::string(target) + ": " + std::string(message));
+            });
     }
     ~CapturedLog() { nivora::log::configure_for_tests("warn", {}); }
     std::vector<std::string> records;
@@ -108,10 +109,12 @@ TEST(StateBlob, LoadOutcomesTable) {
         {"no terminator", Bytes(8, 0), "Unexpected end of state data"},
         {"version 1", version_one, "Unsupported state version: must be 0"},
         {"unknown empty domain", blob_of({{"Foo", ""}}), nullptr},
-        {"unknown non-empty domain", blob_of({{"Foo", "x"}}), "Domain payload not fully consumed by loader"},
+        {"unknown non-empty domain", blob_of({{"Foo", "x"}}),
+         "Domain payload not fully consumed by loader"},
         {"name of 2^60 bytes", huge_name, "Unexpected end of state data"},
         {"payload of 2^60 bytes", huge_payload, "Unexpected end of state data"},
-        {"empty undo history", blob_of({{"Undo", std::string(16, '\0')}}), "Deserialized states are empty"},
+        {"empty undo history", blob_of({{"Undo", std::string(16, '\0')}}),
+         "Deserialized states are empty"},
     };
     for (const auto& c : cases) {
         Domains domains;
@@ -132,18 +135,19 @@ TEST(StateBlob, UnknownDomainIsLoggedAsAWarning) {
     CapturedLog log;
     Domains domains;
     ASSERT_TRUE(domains.load(blob_of({{"Foo", ""}})).ok());
-    EXPECT_EQ(log.records,
-              std::vector<std::string>{"vesk_plugin::framework::state: Unknown domain Foo encountered"});
+    EXPECT_EQ(log.records, std::vector<std::string>{
+                               "vesk_plugin::framework::state: Unknown domain Foo encountered"});
 }
 
 TEST(StateBlob, FieldsPayloadsApplyWhatTheyNameClampedAndKeepTheRest) {
     Domains domains;
-    const auto loaded = domains.load(blob_of({{"Fields",
-        R"({"parameters":{"3":12.5,"0":7.0,"13294":-100,"99":1.0,"2":null},"properties":{"4":1}})"}}));
+    const auto loaded = domains.load(blob_of(
+        {{"Fields",
+          R"({"parameters":{"3":12.5,"0":7.0,"13294":-100,"99":1.0,"2":null},"properties":{"4":1}})"}}));
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(domains.base(3), 12.5);
-    EXPECT_EQ(domains.base(0), 1.0);       // clamped to Mix's range
-    EXPECT_EQ(domains.base(13294), -24.0); // clamped to Wet Gain's range
+    EXPECT_EQ(domains.base(0), 1.0);                       // clamped to Mix's range
+    EXPECT_EQ(domains.base(13294), -24.0);                 // clamped to Wet Gain's range
     EXPECT_EQ(domains.base(2), static_cast<double>(0.8f)); // null keeps the value
     EXPECT_EQ(domains.base(7), 1.0);                       // absent keeps the value
 
@@ -212,8 +216,9 @@ TEST(StateBlob, FailingUndoLeavesEarlierDomainsApplied) {
     Bytes undo_without_steps;
     put_u64(undo_without_steps, 0);
     put_u64(undo_without_steps, 0);
-    const auto loaded = domains.load(blob_of({{"Fields", R"({"parameters":{"4":0.75},"properties":{}})"},
-                                              {"Undo", state_test::text_of(undo_without_steps)}}));
+    const auto loaded =
+        domains.load(blob_of({{"Fields", R"({"parameters":{"4":0.75},"properties":{}})"},
+                              {"Undo", state_test::text_of(undo_without_steps)}}));
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), "Deserialized states are empty");
     EXPECT_EQ(domains.base(4), 0.75);

@@ -6,7 +6,6 @@
 #include "framework/state/undo_state_domain.h"
 
 #include <clap/all.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,16 +17,21 @@ using nivora::state::Bytes;
 
 // Little-endian blob pieces.
 inline void put_u64(Bytes& bytes, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
-inline void put_text(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+inline void put_text(Bytes& bytes, std::string_view text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
 inline void put_record(Bytes& bytes, std::string_view name, std::string_view payload) {
     put_u64(bytes, name.size());
     put_text(bytes, name);
     put_u64(bytes, payload.size());
     put_text(bytes, payload);
 }
-inline std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string text_of(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A host stream over a byte buffer that moves at most `step` bytes per call, and fails every
 // call once `fail_after` bytes have moved.
@@ -44,7 +48,8 @@ struct TestStreams {
         auto& self = *static_cast<TestStreams*>(stream->ctx);
         ++self.calls;
         if (self.position >= self.fail_after) return -1;
-        const std::size_t n = std::min<std::size_t>({size, self.step, self.data.size() - self.position});
+        const std::size_t n =
+            std::min<std::size_t>({size, self.step, self.data.size() - self.position});
         std::memcpy(buffer, self.data.data() + self.position, n);
         self.position += n;
         return static_cast<int64_t>(n);
@@ -61,7 +66,7 @@ struct TestStreams {
 };
 
 class MemoryUndoHistory final : public nivora::state::UndoDomainHook {
-public:
+  public:
     nivora::state::UndoPayload history;
     int replaced = 0;
 

@@ -1,4 +1,5 @@
 #include "framework/state/undo_payload.h"
+
 #include "framework/state/undo_state_domain.h"
 #include "state_test_support.h"
 
@@ -15,8 +16,9 @@ UndoPayload sample_history() {
     UndoPayload payload;
     payload.head = 1;
     payload.steps.push_back({{}, {{0, 0.5}, {13294, -6.0}}});
-    payload.steps.push_back({{{"PresetMeta", Bytes{1, 2, 3}}, {"__vesk_plugin_preset_baseline", Bytes{}}},
-                             {{7, 0.25}, {40, nlohmann::json::parse(R"({"a":[1e-6,true]})")}}});
+    payload.steps.push_back(
+        {{{"PresetMeta", Bytes{1, 2, 3}}, {"__vesk_plugin_preset_baseline", Bytes{}}},
+         {{7, 0.25}, {40, nlohmann::json::parse(R"({"a":[1e-6,true]})")}}});
     return payload;
 }
 
@@ -32,12 +34,12 @@ TEST(UndoPayload, ExactLayoutOfOneParameterStep) {
     BytesWriter writer;
     ASSERT_TRUE(write_undo_payload(writer, payload).ok());
     Bytes expected;
-    put_u64(expected, 0); // head
-    put_u64(expected, 1); // steps
-    put_u64(expected, 0); // domain snapshots
-    put_u64(expected, 1); // fields
-    expected.insert(expected.end(), {3, 0, 0, 0, 0});                            // id 3, kind 0
-    expected.insert(expected.end(), {0, 0, 0, 0, 0, 0, 0xF0, 0x3F});             // 1.0
+    put_u64(expected, 0);                                            // head
+    put_u64(expected, 1);                                            // steps
+    put_u64(expected, 0);                                            // domain snapshots
+    put_u64(expected, 1);                                            // fields
+    expected.insert(expected.end(), {3, 0, 0, 0, 0});                // id 3, kind 0
+    expected.insert(expected.end(), {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}); // 1.0
     EXPECT_EQ(writer.bytes(), expected);
 }
 

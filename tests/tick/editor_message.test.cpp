@@ -28,8 +28,10 @@ TEST(EditorMessage, DecodesIntoTheFourGroupsOrOther) {
         {R"({"type":"SetCursorLock","locked":true})", "builtin"},
         {R"({"type":"SetCursorLock","locked":true,"hide":1})", "other"},
         {R"({"type":"SetKeyboardCapture","active":false})", "builtin"},
-        {R"({"type":"ForwardKeyPress","down":true,"virtual_key":65,"code":"KeyA","location":0,"repeat":false,"alt_key":false})", "builtin"},
-        {R"({"type":"ForwardKeyPress","down":true,"virtual_key":65,"code":"KeyA","location":0,"repeat":false})", "other"},
+        {R"({"type":"ForwardKeyPress","down":true,"virtual_key":65,"code":"KeyA","location":0,"repeat":false,"alt_key":false})",
+         "builtin"},
+        {R"({"type":"ForwardKeyPress","down":true,"virtual_key":65,"code":"KeyA","location":0,"repeat":false})",
+         "other"},
         {R"({"type":"ErrorAcknowledged","id":3})", "builtin"},
         {R"({"type":"RequestState"})", "state"},
         {R"({"type":"BeginParameterGesture","id":13294})", "state"},
@@ -53,7 +55,8 @@ TEST(EditorMessage, DecodesIntoTheFourGroupsOrOther) {
         {R"({"type":)", "error"},
         {"", "error"},
     };
-    for (const auto& c : cases) EXPECT_EQ(group_of(c.text), c.group) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(group_of(c.text), c.group) << c.text;
 }
 
 TEST(EditorMessage, CarriesItsFields) {

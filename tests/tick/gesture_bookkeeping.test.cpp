@@ -1,4 +1,5 @@
 #include "shell/main_thread/gesture_bookkeeping.h"
+
 #include "shell/main_thread/pending_host_notifications.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,15 @@ std::vector<std::string> describe(const std::vector<ParamEvent>& events) {
     for (const auto& e : events) {
         const std::string id = std::to_string(e.param_id);
         switch (e.kind) {
-        case ParamEventKind::GestureBegin: out.push_back("begin " + id); break;
-        case ParamEventKind::GestureEnd: out.push_back("end " + id); break;
-        case ParamEventKind::Value: out.push_back("value " + id + " " + std::to_string(static_cast<int>(e.value))); break;
+        case ParamEventKind::GestureBegin:
+            out.push_back("begin " + id);
+            break;
+        case ParamEventKind::GestureEnd:
+            out.push_back("end " + id);
+            break;
+        case ParamEventKind::Value:
+            out.push_back("value " + id + " " + std::to_string(static_cast<int>(e.value)));
+            break;
         }
     }
     return out;
@@ -24,7 +31,8 @@ std::vector<std::string> describe(const std::vector<ParamEvent>& events) {
 
 TEST(GestureBookkeeping, KeepsOnlyEventsThatChangeTheActiveSet) {
     ActiveGestureSet active;
-    const auto kept = apply_gesture_list(active, {{1, true}, {1, true}, {2, false}, {3, true}, {1, false}}, true);
+    const auto kept =
+        apply_gesture_list(active, {{1, true}, {1, true}, {2, false}, {3, true}, {1, false}}, true);
     EXPECT_EQ(kept, (std::vector<GestureEvent>{{1, true}, {3, true}, {1, false}}));
     EXPECT_EQ(active.ids(), std::vector<std::uint32_t>{3});
 
@@ -44,16 +52,25 @@ TEST(GestureBookkeeping, NotificationOrderTable) {
     };
     const Case cases[] = {
         {"one-shot", {}, {}, {{3, 7}}, {"begin 3", "value 3 7", "end 3"}},
-        {"one-shot once per id", {}, {}, {{3, 7}, {3, 8}}, {"begin 3", "value 3 7", "value 3 8", "end 3"}},
+        {"one-shot once per id",
+         {},
+         {},
+         {{3, 7}, {3, 8}},
+         {"begin 3", "value 3 7", "value 3 8", "end 3"}},
         {"running gesture gets no one-shot", {}, {3}, {{3, 7}}, {"value 3 7"}},
         {"begun this tick", {{3, true}}, {3}, {{3, 7}}, {"begin 3", "value 3 7"}},
         {"end deferred behind the values", {{3, false}}, {}, {{3, 7}}, {"value 3 7", "end 3"}},
-        {"end before a new begin stays", {{3, false}, {3, true}}, {3}, {{3, 7}}, {"end 3", "begin 3", "value 3 7"}},
+        {"end before a new begin stays",
+         {{3, false}, {3, true}},
+         {3},
+         {{3, 7}},
+         {"end 3", "begin 3", "value 3 7"}},
         {"gestures without values", {{1, true}, {2, false}}, {1}, {}, {"begin 1", "end 2"}},
     };
     for (const auto& c : cases) {
         ActiveGestureSet active;
-        for (auto id : c.active) active.insert(id);
+        for (auto id : c.active)
+            active.insert(id);
         auto events = c.events;
         add_one_shot_gestures(events, active, c.changes);
         EXPECT_EQ(describe(host_notifications(events, c.changes)), c.expected) << c.what;
@@ -62,12 +79,14 @@ TEST(GestureBookkeeping, NotificationOrderTable) {
 
 TEST(PendingHostNotifications, KeepsOneValuePerGestureAndTheOrder) {
     PendingHostNotifications pending;
-    for (const auto& e : {ParamEvent::gesture_begin(3), ParamEvent::value_change(3, 1), ParamEvent::value_change(4, 9),
-                          ParamEvent::value_change(3, 2), ParamEvent::gesture_end(3), ParamEvent::value_change(3, 5),
+    for (const auto& e : {ParamEvent::gesture_begin(3), ParamEvent::value_change(3, 1),
+                          ParamEvent::value_change(4, 9), ParamEvent::value_change(3, 2),
+                          ParamEvent::gesture_end(3), ParamEvent::value_change(3, 5),
                           ParamEvent::value_change(3, 6)}) {
         pending.append(e);
     }
-    EXPECT_EQ(describe(pending.take_all()),
-              (std::vector<std::string>{"begin 3", "value 4 9", "value 3 2", "end 3", "value 3 6"}));
+    EXPECT_EQ(
+        describe(pending.take_all()),
+        (std::vector<std::string>{"begin 3", "value 4 9", "value 3 2", "end 3", "value 3 6"}));
     EXPECT_TRUE(pending.empty());
 }

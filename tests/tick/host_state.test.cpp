@@ -1,5 +1,6 @@
-#include "framework/state/byte_stream.h"
 #include "shell/state/host_state.h"
+
+#include "framework/state/byte_stream.h"
 #include "tick_fixture.h"
 
 #include <cstring>
@@ -14,12 +15,14 @@ struct Streams {
     std::size_t position = 0;
     clap_istream_t in{this, [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
                           auto& self = *static_cast<Streams*>(s->ctx);
-                          const std::size_t n = std::min<std::size_t>(size, self.data.size() - self.position);
+                          const std::size_t n =
+                              std::min<std::size_t>(size, self.data.size() - self.position);
                           std::memcpy(buffer, self.data.data() + self.position, n);
                           self.position += n;
                           return static_cast<int64_t>(n);
                       }};
-    clap_ostream_t out{this, [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
+    clap_ostream_t out{this,
+                       [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
                            auto& self = *static_cast<Streams*>(s->ctx);
                            const auto* bytes = static_cast<const std::uint8_t*>(buffer);
                            self.data.insert(self.data.end(), bytes, bytes + size);
@@ -30,7 +33,8 @@ struct Streams {
 std::vector<std::uint8_t> fields_blob(const std::string& json) {
     std::vector<std::uint8_t> blob(8, 0);
     auto u64 = [&](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) blob.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 8; ++i)
+            blob.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
     u64(6);
     blob.insert(blob.end(), {'F', 'i', 'e', 'l', 'd', 's'});
@@ -54,8 +58,10 @@ TEST_F(HostStateTest, ASuccessfulLoadRescansTheHostAndRefreshesTheEditor) {
     EXPECT_TRUE(main->tick_state.state_just_loaded_by_host);
     EXPECT_EQ(host.calls, (Lines{"params.rescan:1", "request_callback"}));
     ASSERT_EQ(editor->events.size(), 11u);
-    EXPECT_EQ(editor->events[7].detail, R"({"id":3,"base":12.5,"mod":0.0})"); // table order 0, 13294, 7, 8, 9, 1, 2, 3
-    EXPECT_TRUE(log.contains("debug vesk_plugin::shell::state: host state load (editor_open=true)"));
+    EXPECT_EQ(editor->events[7].detail,
+              R"({"id":3,"base":12.5,"mod":0.0})"); // table order 0, 13294, 7, 8, 9, 1, 2, 3
+    EXPECT_TRUE(
+        log.contains("debug vesk_plugin::shell::state: host state load (editor_open=true)"));
 
     // The follow-up tick tells the host nothing and clears the flag.
     activate();
@@ -80,9 +86,10 @@ TEST_F(HostStateTest, SaveAndLoadTakeOverValuesTheAudioThreadHandedBack) {
     main->parked_audio_fields->field(3).set_base(50.0);
     Streams saved;
     ASSERT_TRUE(save_host_state(*main, saved.out).ok());
-    EXPECT_EQ(saved.data, fields_blob(R"({"parameters":{"0":0.5,"13294":0.0,"7":1.0,"8":0.0,"9":1.0,)"
-                                      R"("1":0.5,"2":0.800000011920929,"3":50.0,"4":0.0,"6":1.0,"5":0.0},)"
-                                      R"("properties":{}})"));
+    EXPECT_EQ(saved.data,
+              fields_blob(R"({"parameters":{"0":0.5,"13294":0.0,"7":1.0,"8":0.0,"9":1.0,)"
+                          R"("1":0.5,"2":0.800000011920929,"3":50.0,"4":0.0,"6":1.0,"5":0.0},)"
+                          R"("properties":{}})"));
 
     // An automation value handed back before a load must not replace the loaded value later.
     main->parked_audio_fields->field(4).set_base(0.9);

@@ -27,12 +27,14 @@ TEST_F(TickTest, DragOverSeveralTicksReachesTheHostAsBeginValuesEnd) {
     Lines received = drain();
     post(set_rate(20));
     tick();
-    for (auto& line : drain()) received.push_back(line);
+    for (auto& line : drain())
+        received.push_back(line);
     // The mouse-up often brings the last value and the end into one tick.
     post(set_rate(30));
     post(end_rate);
     tick();
-    for (auto& line : drain()) received.push_back(line);
+    for (auto& line : drain())
+        received.push_back(line);
     EXPECT_EQ(received, (Lines{"begin 3", "value 3 10", "value 3 20", "value 3 30", "end 3"}));
     EXPECT_EQ(host.count("params.request_flush"), 3);
     EXPECT_EQ(base(3), 30.0);
@@ -45,9 +47,15 @@ TEST_F(TickTest, EditorMessagesBecomeHostEventsInOneTick) {
         Lines host_events;
     };
     const Case cases[] = {
-        {"a lone change is framed by a one-shot gesture", {set_rate(12.5)}, {"begin 3", "value 3 12.5", "end 3"}},
-        {"a gesture within one tick", {begin_rate, set_rate(7), end_rate}, {"begin 3", "value 3 7", "end 3"}},
-        {"the value of the last change, clamped", {set_rate(150)}, {"begin 3", "value 3 100", "end 3"}},
+        {"a lone change is framed by a one-shot gesture",
+         {set_rate(12.5)},
+         {"begin 3", "value 3 12.5", "end 3"}},
+        {"a gesture within one tick",
+         {begin_rate, set_rate(7), end_rate},
+         {"begin 3", "value 3 7", "end 3"}},
+        {"the value of the last change, clamped",
+         {set_rate(150)},
+         {"begin 3", "value 3 100", "end 3"}},
         {"an equal value sends nothing", {set_rate(5)}, {}},
         {"an unknown id sends nothing", {R"({"type":"SetParameterValue","id":99,"base":1})"}, {}},
         {"an end ahead of a new begin stays in place",
@@ -60,7 +68,8 @@ TEST_F(TickTest, EditorMessagesBecomeHostEventsInOneTick) {
     for (const auto& c : cases) {
         SetUp();
         activate();
-        for (const auto& m : c.messages) post(m);
+        for (const auto& m : c.messages)
+            post(m);
         tick();
         EXPECT_EQ(drain(), c.host_events) << c.what;
         EXPECT_EQ(host.count("params.request_flush"), c.host_events.empty() ? 0 : 1) << c.what;
@@ -139,7 +148,8 @@ TEST_F(TickTest, TwoRequestStateMessagesGiveOneFullPush) {
     post(R"({"type":"RequestState"})");
     tick();
     Lines expected = {"VeskPlugin__Transport"};
-    for (int i = 0; i < 11; ++i) expected.push_back("VeskPlugin__ParameterValue");
+    for (int i = 0; i < 11; ++i)
+        expected.push_back("VeskPlugin__ParameterValue");
     expected.push_back("VeskPlugin__AudioState");
     expected.push_back("VeskPlugin__StatePushed");
     EXPECT_EQ(editor->names(), expected);
@@ -163,7 +173,9 @@ TEST_F(TickTest, BadJsonIsLoggedWithItsTextAndTheTickGoesOn) {
     for (const auto& record : log.records) {
         if (record.rfind("error", 0) != 0) continue;
         ++errors;
-        EXPECT_EQ(record.find("error vesk_plugin::shell::main_thread: Error deserializing message from web view: "), 0u)
+        EXPECT_EQ(record.find("error vesk_plugin::shell::main_thread: Error deserializing message "
+                              "from web view: "),
+                  0u)
             << record;
         EXPECT_NE(record.find(". Message content: {not json"), std::string::npos) << record;
     }
@@ -226,7 +238,7 @@ TEST_F(TickTest, PushedErrorsAreShownAndKeptPending) {
 namespace {
 
 class RecordingPresets final : public PresetHooks {
-public:
+  public:
     nivora::state::PresetMetaDomain meta{"PresetMeta", {}, true};
     std::vector<DirtyCheck> levels;
     bool load_next = false;
@@ -240,7 +252,7 @@ public:
 };
 
 class RecordingUndo final : public UndoHooks, public nivora::state::UndoDomainHook {
-public:
+  public:
     nivora::state::UndoStateDomain domain{*this};
     std::vector<std::string> calls;
     std::function<void(TickContext&)> on_editor_requests;
@@ -252,10 +264,11 @@ public:
                             std::to_string(std::get<double>(change.value)));
         }
     }
-    void handle_editor_requests(MainThread&, TickContext& tick, int undo, int redo, bool gesture_active) override {
+    void handle_editor_requests(MainThread&, TickContext& tick, int undo, int redo,
+                                bool gesture_active) override {
         if (undo + redo > 0) {
-            calls.push_back("editor undo " + std::to_string(undo) + " redo " + std::to_string(redo) +
-                            (gesture_active ? " in gesture" : ""));
+            calls.push_back("editor undo " + std::to_string(undo) + " redo " +
+                            std::to_string(redo) + (gesture_active ? " in gesture" : ""));
         }
         if (on_editor_requests) on_editor_requests(tick);
     }
@@ -269,7 +282,7 @@ public:
 } // namespace
 
 class TickWithModulesTest : public TickTest {
-protected:
+  protected:
     void SetUp() override {
         TickTest::SetUp();
         auto p = std::make_unique<RecordingPresets>();
@@ -296,7 +309,8 @@ TEST_F(TickWithModulesTest, FullPushReplacesTheSeparateDomainEvents) {
     ASSERT_EQ(names.size(), 16u);
     EXPECT_EQ(names[12], "StateDomain_Undo");
     EXPECT_EQ(names[13], "StateDomain_PresetMeta");
-    EXPECT_EQ(editor->events[13].detail, R"({"pathInPresetDir":null,"displayName":"Hall","dirty":true})");
+    EXPECT_EQ(editor->events[13].detail,
+              R"({"pathInPresetDir":null,"displayName":"Hall","dirty":true})");
     editor->events.clear();
     tick();
     EXPECT_TRUE(editor->events.empty());
@@ -329,7 +343,8 @@ TEST_F(TickWithModulesTest, HostAutomationMarksDirtyButAHostLoadDoesNot) {
     tick();
     main->parked_audio_fields->field(8).set_modulation(0.5);
     tick();
-    EXPECT_EQ(presets->levels, (std::vector<DirtyCheck>{DirtyCheck::Changed, DirtyCheck::None, DirtyCheck::None}));
+    EXPECT_EQ(presets->levels,
+              (std::vector<DirtyCheck>{DirtyCheck::Changed, DirtyCheck::None, DirtyCheck::None}));
 }
 
 TEST_F(TickWithModulesTest, APresetLoadReportsEveryValueAndResetsTheEngine) {
@@ -351,7 +366,8 @@ TEST_F(TickWithModulesTest, APresetLoadReportsEveryValueAndResetsTheEngine) {
 
 TEST_F(TickWithModulesTest, ALeftoverMessageIsAnAssertionNotAnAbort) {
     undo->on_editor_requests = [](TickContext& tick) {
-        tick.unhandled_editor_messages.push_back(BuiltinMessage{editor_message::SetKeyboardCapture{true}});
+        tick.unhandled_editor_messages.push_back(
+            BuiltinMessage{editor_message::SetKeyboardCapture{true}});
     };
     try {
         tick();

@@ -10,9 +10,8 @@
 #include "tests/host/event_lists.h"
 #include "tests/host/test_host.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +23,7 @@ using namespace nivora::shell;
 using nivora::testing::OutputEvents;
 
 class FakeEditor final : public EditorHostHooks {
-public:
+  public:
     bool open = true;
     int gui_ticks = 0;
     std::vector<EditorEvent> events;
@@ -36,13 +35,16 @@ public:
         if (on_gui_tick) on_gui_tick(main);
     }
     bool web_view_exists() const override { return open; }
-    void handle_builtin(MainThread&, const BuiltinMessage& message) override { builtins.push_back(message); }
+    void handle_builtin(MainThread&, const BuiltinMessage& message) override {
+        builtins.push_back(message);
+    }
     void dispatch_event(const EditorEvent& event) override {
         if (open) events.push_back(event);
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& e : events) out.push_back(e.name);
+        for (const auto& e : events)
+            out.push_back(e.name);
         return out;
     }
 };
@@ -70,7 +72,7 @@ inline std::vector<std::string> describe(const OutputEvents& out) {
 using Lines = std::vector<std::string>;
 
 class TickTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         main = std::make_unique<MainThread>(host.clap(), FieldStore::create_pair());
         main->tempo = std::make_shared<TempoHolder>();
@@ -109,13 +111,14 @@ protected:
 };
 
 class CapturedLog {
-public:
+  public:
     explicit CapturedLog(std::string_view filter = "trace") {
-        nivora::log::configure_for_tests(filter, [this](nivora::log::Level level, std::string_view target,
-                                                        std::string_view message) {
-            records.push_back(std::string(nivora::log::level_name(level)) + " " + std::string(target) +
-                              ": " + std::string(message));
-        });
+        nivora::log::configure_for_tests(
+            filter,
+            [this](nivora::log::Level level, std::string_view target, std::string_view message) {
+                records.push_back(std::string(nivora::log::level_name(level)) + " " +
+                                  std::string(target) + ": " + std::string(message));
+            });
     }
     ~CapturedLog() { nivora::log::configure_for_tests("warn", {}); }
     bool contains(std::string_view text) const {
