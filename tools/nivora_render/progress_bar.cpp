@@ -2,6 +2,7 @@
 
 #include "tools/nivora_render/fixed_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -19,15 +20,21 @@ ProgressBar::~ProgressBar() { clear(); }
 
 void ProgressBar::show(std::uint64_t input_frames_done, std::uint64_t tail_frames_done) {
     if (!enabled_) return;
-    std::string line = "rendering ";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string at -O3.
+    std::string line = "rendering [";
     if (tail_frames_done == 0) {
-        const double fraction = input_frames_ == 0 ? 1.0 : static_cast<double>(input_frames_done) / input_frames_;
+        const double fraction =
+            input_frames_ == 0 ? 1.0 : std::min(1.0, static_cast<double>(input_frames_done) / input_frames_);
         const int filled = static_cast<int>(fraction * bar_width);
-        line += "[" + std::string(filled, '#') + std::string(bar_width - filled, '-') + "] " +
-                fixed_text(fraction * 100.0, 0) + "%";
+        line.append(filled, '#').append(bar_width - filled, '-');
+        line += "] ";
+        line += fixed_text(fraction * 100.0, 0);
+        line += "%";
     } else {
-        line += "[" + std::string(bar_width, '#') + "] tail " +
-                fixed_text(static_cast<double>(tail_frames_done) / sample_rate_, 1) + " s";
+        line.append(bar_width, '#');
+        line += "] tail ";
+        line += fixed_text(static_cast<double>(tail_frames_done) / sample_rate_, 1);
+        line += " s";
     }
     if (line == last_line_) return; // redraw only what changed
     std::fprintf(stderr, "\r%s\033[K", line.c_str());

@@ -25,7 +25,10 @@ std::string cannot_write(const std::string& path, const std::string& reason) {
 std::string temp_template_for(const std::string& target) {
     const std::filesystem::path path(target);
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    return (folder / ("." + path.filename().string() + ".partial-XXXXXX")).string();
+    std::string name = "."; // appended, not "literal" + string: GCC 12 warns falsely at -O3
+    name += path.filename().string();
+    name += ".partial-XXXXXX";
+    return (folder / name).string();
 }
 
 // mkstemp creates the file readable by its owner only; a finished render gets the usual mode.
