@@ -303,6 +303,30 @@ TEST_F(LinuxWebViewTest, SurvivesTheHostDestroyingItsWindowFirst) {
     // Still here: an X error on the vanished window did not end the process.
 }
 
+TEST_F(LinuxWebViewTest, AParentWindowThatIsMissingOrGoneFailsCleanly) {
+    WebViewConfig no_parent = config("<p>never shown</p>");
+    no_parent.parent_window = 0;
+    auto refused = backend_.create(std::move(no_parent));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "No X11 parent window for the editor");
+
+    WebViewConfig gone = config("<p>never shown</p>");
+    gone.parent_window = 0x7ffffff;
+    auto failed = backend_.create(std::move(gone));
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with("Could not place the editor in X11 window 0x7ffffff"))
+        << failed.error();
+    // Nothing is left behind: no window, and the web process of the failed view goes away.
+    EXPECT_EQ(child_windows_of_host(), 0u);
+    EXPECT_TRUE(pump_until([] {
+        std::size_t web_processes = 0;
+        for (const auto& child : test::descendant_processes()) {
+            web_processes += child.name.starts_with("WebKitWebProces") ? 1 : 0;
+        }
+        return web_processes == 0;
+    }));
+}
+
 TEST_F(LinuxWebViewTest, TenOpenCloseCyclesLeaveNoDescriptorsThreadsOrProcessesBehind) {
     auto web_processes = [] {
         std::size_t count = 0;
