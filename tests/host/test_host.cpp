@@ -4,9 +4,53 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 namespace nivora::testing {
+
+#if defined(_WIN32)
+
+namespace {
+
+// A UTF-8 path as Windows wants it: UTF-16 with backslashes.
+std::wstring windows_path(const std::string& path) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return wide;
+}
+
+} // namespace
+
+PluginLibrary::PluginLibrary(const std::string& path) {
+    HMODULE module = LoadLibraryW(windows_path(path).c_str());
+    if (module == nullptr) {
+        ADD_FAILURE() << "LoadLibraryW failed for " << path << ": error " << GetLastError();
+        return;
+    }
+    handle_ = module;
+    entry_ = reinterpret_cast<const clap_plugin_entry_t*>(GetProcAddress(module, "clap_entry"));
+    if (entry_ == nullptr) ADD_FAILURE() << "no clap_entry in " << path;
+}
+
+PluginLibrary::~PluginLibrary() {
+    if (entry_ != nullptr) {
+        for (; inits_ > 0; --inits_) entry_->deinit();
+    }
+    if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+#else
 
 PluginLibrary::PluginLibrary(const std::string& path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -24,6 +68,8 @@ PluginLibrary::~PluginLibrary() {
     }
     if (handle_ != nullptr) dlclose(handle_);
 }
+
+#endif
 
 const clap_plugin_factory_t* PluginLibrary::factory() {
     if (entry_ == nullptr) return nullptr;

@@ -13,7 +13,8 @@
 
 namespace nivora::testing {
 
-// The plug-in library, opened with dlopen and initialised through clap_entry.
+// The plug-in library, opened with dlopen (LoadLibraryW on Windows) and initialised through
+// clap_entry.
 class PluginLibrary {
 public:
     explicit PluginLibrary(const std::string& path = NIVORA_PLUGIN_PATH);
