@@ -1,0 +1,71 @@
+#include "shell/presets/preset_file.h"
+
+#include "framework/io/file/buffered_file.h"
+#include "framework/io/file/preset_tree.h"
+#include "framework/json/json_number.h"
+#include "framework/json/utf8.h"
+
+#include <random>
+#include <system_error>
+
+namespace nivora::shell {
+namespace {
+
+std::filesystem::path temporary_beside(const std::filesystem::path& path) {
+    std::random_device random;
+    // Short, so that a preset name near the system's length limit still leaves room; hidden and
+    // without the preset extension, so that no scan lists it.
+    return path.parent_path() / (".nivora-save-" + json::unsigned_text(random()) + ".tmp");
+}
+
+} // namespace
+
+std::string display_path(const std::filesystem::path& path) {
+    if (auto utf8 = io::utf8_from_path(path)) return *utf8;
+#if defined(_WIN32)
+    return "\xEF\xBF\xBD";
+#else
+    return json::lossy_utf8(path.native());
+#endif
+}
+
+Result<Unit> load_preset_file(const std::filesystem::path& path, state::StateDomains& domains) {
+    auto reader = io::FileReader::open(path);
+    if (!reader) {
+        return Result<Unit>::failure("Error opening preset file " + display_path(path) + ": $n" +
+                                     reader.error());
+    }
+    auto loaded = state::load_state(domains, **reader);
+    if (!loaded) {
+        return Result<Unit>::failure("Error loading preset file " + display_path(path) + ": $n" +
+                                     loaded.error());
+    }
+    return Unit{};
+}
+
+Result<Unit> save_preset_file(const std::filesystem::path& path,
+                              const state::StateDomains& domains) {
+    const std::filesystem::path temporary = temporary_beside(path);
+    auto writer = io::FileWriter::create(temporary);
+    if (!writer) {
+        return Result<Unit>::failure("Error creating preset file " + display_path(path) + ": $n" +
+                                     writer.error());
+    }
+    auto written = state::save_state(domains, **writer, true);
+    if (written) written = (*writer)->finish();
+    if (written) {
+        std::error_code error;
+        std::filesystem::rename(temporary, path, error);
+        if (error) written = Result<Unit>::failure(error.message());
+    }
+    if (!written) {
+        writer->reset();
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return Result<Unit>::failure("Error writing preset file " + display_path(path) + ": $n" +
+                                     written.error());
+    }
+    return Unit{};
+}
+
+} // namespace nivora::shell

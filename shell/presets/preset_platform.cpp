@@ -1,0 +1,40 @@
+#include "shell/presets/preset_platform.h"
+
+#include "platform/opener.h"
+#include "shell/presets/preset_file.h"
+
+#include <mutex>
+
+namespace nivora::shell {
+namespace {
+
+// Instances of different hosts may be built on different threads at once.
+std::mutex replacement_mutex;
+std::optional<PresetPlatform> replacement_platform;
+
+} // namespace
+
+PresetPlatform preset_platform() {
+    {
+        std::lock_guard lock(replacement_mutex);
+        if (replacement_platform) return *replacement_platform;
+    }
+    PresetPlatform services;
+    services.open_folder = [](const std::filesystem::path& folder) {
+#if defined(_WIN32)
+        return platform::open_with_system(display_path(folder));
+#else
+        return platform::open_with_system(folder.native());
+#endif
+    };
+    // The editor host provides the window, and the editor backends the menu and the dialog.
+    services.editor_window = [](MainThread&) -> std::uintptr_t { return 0; };
+    return services;
+}
+
+void set_preset_platform_for_tests(std::optional<PresetPlatform> replacement) {
+    std::lock_guard lock(replacement_mutex);
+    replacement_platform = std::move(replacement);
+}
+
+} // namespace nivora::shell
