@@ -16,6 +16,9 @@ const void* find_extension(const char* id) {
         {CLAP_EXT_LATENCY, &latency_extension()},
         {CLAP_EXT_NOTE_PORTS, &note_ports_extension()},
         {CLAP_EXT_AUDIO_PORTS, &audio_ports_extension()},
+        {CLAP_EXT_UNDO_DELTA, &undo_delta_extension()},
+        {CLAP_EXT_GUI, &gui_extension()},
+        {CLAP_EXT_TIMER_SUPPORT, &timer_support_extension()},
     };
     for (const Row& row : rows) {
         if (std::strcmp(id, row.id) == 0) return row.table;

@@ -14,5 +14,8 @@ const clap_plugin_note_ports_t& note_ports_extension();
 const clap_plugin_latency_t& latency_extension();
 const clap_plugin_params_t& params_extension();
 const clap_plugin_state_t& state_extension();
+const clap_plugin_undo_delta_t& undo_delta_extension();
+const clap_plugin_gui_t& gui_extension();
+const clap_plugin_timer_support_t& timer_support_extension();
 
 } // namespace nivora::plugin

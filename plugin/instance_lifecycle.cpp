@@ -3,8 +3,10 @@
 #include "framework/log/logger.h"
 #include "plugin/host_capabilities.h"
 #include "shell/audio_thread/audio_processor.h"
+#include "shell/gui/editor_setup.h"
 #include "shell/main_thread/main_thread.h"
 #include "shell/main_thread/tick.h"
+#include "shell/presets/preset_setup.h"
 
 namespace nivora::plugin {
 
@@ -25,14 +27,18 @@ Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance)
     // I5 The host's undo extension.
     main->host_extensions.undo = static_cast<const clap_host_undo_t*>(
         shell::query_host_extension(host, CLAP_EXT_UNDO));
-    // I6 Preset folder. (Filled in with presets.)
-    // I7 Preset state and the PresetMeta domain. (Filled in with presets.)
+    // I6 Preset folder, created with its parents; a failure is logged and init goes on.
+    std::filesystem::path preset_folder = shell::create_preset_folder();
+    // I7 Preset module with its PresetMeta domain, and the undo history; "Init Preset.nvr" is
+    // requested for the tick of I13.
+    shell::install_presets_and_undo(*main, std::move(preset_folder), shell::preset_platform());
     // I8 The host's latency and params extensions.
     main->host_extensions.latency = static_cast<const clap_host_latency_t*>(
         shell::query_host_extension(host, CLAP_EXT_LATENCY));
     main->host_extensions.params = static_cast<const clap_host_params_t*>(
         shell::query_host_extension(host, CLAP_EXT_PARAMS));
-    // I9 Editor state and the storage shared between instances. (Filled in with the editor.)
+    // I9 Editor state and the display scale shared between instances (waits for its first value).
+    shell::gui::set_up_editor_host(*main);
     main->spectrum_stream = shell::SpectrumStream::create();
     // I10 Audio and note ports.
     main->ports = shell::build_port_lists();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/fields/field_store.h"
+#include "shell/gui/gui_state.h"
 #include "shell/host/audio_ports.h"
 #include "shell/host/host_extensions.h"
 #include "shell/host/host_info.h"
@@ -53,6 +54,9 @@ public:
     PortLists ports;
     std::uint32_t latency = 0;
     bool active = false;
+    // The editor host, set up at init. Last, so it goes first: its web view's handlers and its
+    // threads reach into the members above.
+    std::unique_ptr<gui::GuiState> gui;
 };
 
 } // namespace nivora::shell

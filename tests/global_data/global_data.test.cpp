@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +23,12 @@ using namespace std::chrono_literals;
 namespace {
 
 class TempFolder {
-  public:
+public:
     TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "nivora-global-data-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("nivora-global-data-" + std::to_string(random()) + "-" +
+                                             std::to_string(random()));
+        fs::create_directories(path_);
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -33,7 +36,7 @@ class TempFolder {
     }
     const fs::path& path() const { return path_; }
 
-  private:
+private:
     fs::path path_;
 };
 
@@ -152,6 +155,7 @@ TEST(GlobalData, ANaNInTheFileIsHandedOverOnceNotEveryPoll) {
     EXPECT_TRUE(std::isnan(values[0]));
 }
 
+#if !defined(_WIN32) // Windows refuses to cut a file short while it is mapped
 TEST(GlobalData, AFileCutShortByAnotherProgramIsWrittenBackWithoutCrashing) {
     TempFolder temp;
     const fs::path path = temp.path() / "display_scale";
@@ -170,6 +174,7 @@ TEST(GlobalData, AFileCutShortByAnotherProgramIsWrittenBackWithoutCrashing) {
     }
     EXPECT_EQ(read_bytes(path), le_bytes(13.0));
 }
+#endif
 
 TEST(GlobalData, AFolderThatCannotBeCreatedIsAnError) {
     TempFolder temp;

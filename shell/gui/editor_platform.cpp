@@ -1,0 +1,34 @@
+#include "shell/gui/editor_platform.h"
+
+#include "platform/opener.h"
+
+#include <mutex>
+
+namespace nivora::shell::gui {
+namespace {
+
+// Instances on different hosts' main threads may init at once; the lock keeps the copy whole.
+std::mutex replacement_mutex;
+std::optional<EditorPlatform> replacement_platform;
+
+} // namespace
+
+EditorPlatform editor_platform() {
+    {
+        std::lock_guard lock(replacement_mutex);
+        if (replacement_platform) return *replacement_platform;
+    }
+    EditorPlatform platform;
+    platform.backend = platform::make_platform_web_view_backend();
+    platform.windows = std::make_shared<ParentWindowServices>();
+    platform.make_input = [] { return std::make_unique<EditorInput>(); };
+    platform.open_url = [](const std::string& url) { return platform::open_with_system(url); };
+    return platform;
+}
+
+void set_editor_platform_for_tests(std::optional<EditorPlatform> replacement) {
+    std::lock_guard lock(replacement_mutex);
+    replacement_platform = std::move(replacement);
+}
+
+} // namespace nivora::shell::gui
