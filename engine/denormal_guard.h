@@ -11,7 +11,8 @@ namespace nivora::engine {
 
 // Switches on flush-to-zero and denormals-are-zero for its lifetime and restores the caller's
 // floating-point control state afterwards. Decaying band states would otherwise crawl through
-// denormals, which costs up to a hundred times the normal arithmetic.
+// denormals, which costs up to a hundred times the normal arithmetic. A caller that already
+// flushes pays no register write at all (the sticky exception flags are status, not control).
 // [audio thread] Construct on the stack around one processing call.
 class DenormalGuard {
   public:
@@ -25,7 +26,7 @@ class DenormalGuard {
     }
     ~DenormalGuard() {
 #if NIVORA_HAS_MXCSR
-        _mm_setcsr(saved_);
+        if (changed_) _mm_setcsr(saved_);
 #endif
     }
     DenormalGuard(const DenormalGuard&) = delete;

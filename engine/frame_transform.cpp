@@ -124,6 +124,27 @@ void FrameTransform::reset() {
     advance_output(hop);
 }
 
+void FrameTransform::take_output(float* const* out, std::uint32_t m) {
+    const std::uint32_t length = sizes_.block_length;
+    // At most two runs, split where the ring wraps, so the loops vectorise.
+    std::uint32_t done = 0;
+    while (done < m) {
+        const std::uint32_t pos = read_pos_;
+        const std::uint32_t run = std::min(m - done, length - pos);
+        const float* sum = window_sum_.data() + pos;
+        for (std::uint32_t c = 0; c < channels_; ++c) {
+            float* ring = output_.data() + std::size_t{c} * length + pos;
+            float* y = out[c] + done;
+            for (std::uint32_t i = 0; i < run; ++i)
+                y[i] = ring[i] / sum[i];
+            std::fill(ring, ring + run, 0.0f);
+        }
+        std::fill(window_sum_.begin() + pos, window_sum_.begin() + pos + run, 1e-30f);
+        read_pos_ = pos + run == length ? 0 : pos + run;
+        done += run;
+    }
+}
+
 namespace {
 
 // Calls run(j0, j1) for consecutive ranges covering [0, length) that are split at `a` and `b`,

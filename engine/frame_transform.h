@@ -2,9 +2,11 @@
 
 #include "engine/fft/real_fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -58,6 +60,8 @@ class FrameTransform {
     void read_output(std::uint32_t channel, float* samples, std::uint32_t m) const;
     // [audio thread] Consumes m <= L output samples of every channel.
     void advance_output(std::uint32_t m);
+    // [audio thread] read_output into out[c] for every channel, then advance_output, for m <= L.
+    void take_output(float* const* out, std::uint32_t m);
 
     // [audio thread] Windowed frame of the last L input samples -> spectrum(channel).
     void analyse(std::uint32_t channel);
@@ -100,16 +104,26 @@ class FrameTransform {
     std::vector<float> scratch_;               // N
 };
 
+namespace frame_detail {
+
+// dst[i] = src[i], or 0 where src[i] is not finite. A bit test, so the loop vectorises.
+inline void copy_finite(float* dst, const float* src, std::uint32_t m) {
+    for (std::uint32_t i = 0; i < m; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, src + i, sizeof bits);
+        dst[i] = (bits & 0x7f800000u) != 0x7f800000u ? src[i] : 0.0f;
+    }
+}
+
+} // namespace frame_detail
+
 inline void FrameTransform::write_input(std::uint32_t channel, const float* samples,
                                         std::uint32_t m) {
     const std::uint32_t length = sizes_.block_length;
     float* ring = input_.data() + std::size_t{channel} * length;
-    std::uint32_t pos = write_pos_;
-    for (std::uint32_t i = 0; i < m; ++i) {
-        const float x = samples[i];
-        ring[pos] = std::isfinite(x) ? x : 0.0f;
-        if (++pos == length) pos = 0;
-    }
+    const std::uint32_t first = std::min(m, length - write_pos_);
+    frame_detail::copy_finite(ring + write_pos_, samples, first);
+    frame_detail::copy_finite(ring, samples + first, m - first);
 }
 
 inline void FrameTransform::advance_input(std::uint32_t m) {

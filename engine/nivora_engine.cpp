@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <random>
 
@@ -22,8 +23,11 @@ std::uint32_t seed_from_os() {
     }
 }
 
+// A bit test rather than std::isfinite, so that the sample loops vectorise.
 float finite_or_zero(float x) {
-    return std::isfinite(x) ? x : 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u ? x : 0.0f;
 }
 
 // The engine's dry/wet law along the mix ramp: dry = min(1, 2 - 2 mix), wet = mix^2, each
@@ -42,6 +46,30 @@ struct MixRamp {
     float apply(double position, float x, float y) const {
         const float dry = static_cast<float>((dry_from + dry_change * position) * x);
         return static_cast<float>(dry + (wet_from + wet_change * position) * y);
+    }
+
+    // apply() for m samples from sample `first` of the ramp. Input samples enter as in the rings:
+    // non-finite ones as 0.
+    void apply(const ParamSmoother::Ramp& ramp, std::uint32_t first, const float* x,
+               const float* y, float* out, std::uint32_t m) const {
+        if (ramp.step != 0.0 && (dry_change != 0.0 || wet_change != 0.0)) {
+            for (std::uint32_t i = 0; i < m; ++i)
+                out[i] = apply(ramp.at(first + i), finite_or_zero(x[i]), y[i]);
+            return;
+        }
+        // The gains cannot move: the same two products for every sample, and for the plug-in's
+        // fully wet engine (dry 0, wet 1) the sum (0 x) + y, which float arithmetic gives exactly.
+        const double dry = dry_from + dry_change * ramp.at(first);
+        const double wet = wet_from + wet_change * ramp.at(first);
+        if (dry == 0.0 && !std::signbit(dry) && wet == 1.0) {
+            for (std::uint32_t i = 0; i < m; ++i)
+                out[i] = 0.0f * finite_or_zero(x[i]) + y[i];
+            return;
+        }
+        for (std::uint32_t i = 0; i < m; ++i) {
+            const float d = static_cast<float>(dry * finite_or_zero(x[i]));
+            out[i] = static_cast<float>(d + wet * y[i]);
+        }
     }
 
     static double dry_gain(double mix) { return std::min(1.0, 2.0 - 2.0 * mix); }
@@ -68,7 +96,7 @@ bool NivoraEngine::configure(double sample_rate, std::uint32_t max_block_size) {
         tracker_.configure(kChannels, bank_.size());
         sparkles_.configure(bank_, kChannels, sample_rate, transform_.fft_size());
         spectra_.configure(bank_.size());
-        wet_.assign(transform_.hop(), 0.0f);
+        wet_.assign(std::size_t{kChannels} * transform_.hop(), 0.0f);
     } catch (const std::exception&) { // bad_alloc, length_error
         return false;
     }
@@ -110,9 +138,18 @@ bool NivoraEngine::apply_params_without_ramp(const EngineParams& params) {
 void NivoraEngine::reset() {
     smoother_.latch();
     transform_.reset();
+    collect_output();
     spectra_.reset();
     tracker_.reset();
     sparkles_.reset();
+}
+
+void NivoraEngine::collect_output() {
+    const std::uint32_t hop = transform_.hop();
+    if (wet_.size() != std::size_t{kChannels} * hop) return; // not configured
+    const std::uint32_t phase = samples_since_hop_;
+    float* const out[kChannels] = {wet_.data() + phase, wet_.data() + hop + phase};
+    transform_.take_output(out, hop - phase);
 }
 
 void NivoraEngine::set_analysis_enabled(bool enabled) {
@@ -150,13 +187,9 @@ bool NivoraEngine::process_sample(float in_left, float in_right, float& out_left
     transform_.write_input(0, &left, 1);
     transform_.write_input(1, &right, 1);
     transform_.advance_input(1);
-    float wet_left = 0.0f;
-    float wet_right = 0.0f;
-    transform_.read_output(0, &wet_left, 1);
-    transform_.read_output(1, &wet_right, 1);
-    transform_.advance_output(1);
-    out_left = mix.apply(position, left, wet_left);
-    out_right = mix.apply(position, right, wet_right);
+    const std::uint32_t phase = samples_since_hop_;
+    out_left = mix.apply(position, left, wet_[phase]);
+    out_right = mix.apply(position, right, wet_[transform_.hop() + phase]);
     const bool hopped = ++samples_since_hop_ == transform_.hop();
     if (hopped) run_hop();
     finish_call(hopped, wanted_at_start);
@@ -173,21 +206,15 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
     const std::uint32_t hop = transform_.hop();
     bool hopped = false;
     for (std::uint32_t start = 0; start < n;) {
-        const std::uint32_t m = std::min(n - start, hop - samples_since_hop_);
+        const std::uint32_t phase = samples_since_hop_;
+        const std::uint32_t m = std::min(n - start, hop - phase);
         // Inputs go into the rings before any output is written: buffers may be shared.
         for (std::uint32_t c = 0; c < kChannels; ++c)
             transform_.write_input(c, in[c] + start, m);
         transform_.advance_input(m);
+        for (std::uint32_t c = 0; c < kChannels; ++c)
+            mix.apply(ramp, start, in[c] + start, wet_.data() + c * hop + phase, out[c] + start, m);
         samples_since_hop_ += m;
-        for (std::uint32_t c = 0; c < kChannels; ++c) {
-            transform_.read_output(c, wet_.data(), m);
-            const float* x = in[c] + start;
-            float* y = out[c] + start;
-            for (std::uint32_t i = 0; i < m; ++i) {
-                y[i] = mix.apply(ramp.at(start + i), finite_or_zero(x[i]), wet_[i]);
-            }
-        }
-        transform_.advance_output(m);
         if (samples_since_hop_ == hop) {
             run_hop();
             hopped = true;
@@ -224,6 +251,7 @@ void NivoraEngine::run_hop() {
     sparkles_.step(bank_, tracker_, settings, spectra);
     for (std::uint32_t c = 0; c < kChannels; ++c)
         transform_.synthesise(c);
+    collect_output();
 }
 
 bool NivoraEngine::take(EditorSpectra::Curve curve, std::span<float> out) const {

@@ -91,6 +91,8 @@ class NivoraEngine {
     bool is_configured() const { return configured_; }
     std::uint32_t max_block_size() const { return max_block_size_; }
     double sample_rate() const { return sample_rate_; }
+    // Frames left before the next hop, 1..H once configured.
+    std::uint32_t samples_until_hop() const { return transform_.hop() - samples_since_hop_; }
     // Band count K: the length of every spectrum vector. 0 before configure.
     std::uint32_t band_count() const { return configured_ ? bank_.size() : 0; }
 
@@ -108,6 +110,9 @@ class NivoraEngine {
     void process_block(const float* const in[kChannels], float* const out[kChannels],
                        std::uint32_t n);
     void run_hop();
+    // Divides out the outputs of the frames from the hop phase up to the next hop into wet_, so
+    // that per frame only a copy is left.
+    void collect_output();
     // After a call's samples: editor spectra when a hop happened while they were wanted.
     void finish_call(bool hopped, bool wanted_at_start);
     bool take(EditorSpectra::Curve curve, std::span<float> out) const;
@@ -126,7 +131,7 @@ class NivoraEngine {
     BandTracker tracker_;
     SparkleGenerator sparkles_;
     EditorSpectra spectra_;
-    std::vector<float> wet_; // one chunk of one output channel, H samples
+    std::vector<float> wet_; // per channel H wet samples, indexed by the hop phase
 
     // Written by set_analysis_enabled and process (exchange to false after a hop); read by
     // process. Only the audio thread touches it, atomics keep a reader elsewhere safe.
