@@ -1,6 +1,7 @@
 #include "shell/presets/preset_setup.h"
 
 #include "framework/log/logger.h"
+#include "platform/folders.h"
 #include "shell/main_thread/main_thread.h"
 #include "shell/presets/preset_module.h"
 #include "shell/undo/undo_module.h"
@@ -25,6 +26,10 @@ std::filesystem::path create_preset_folder(const io::FolderQueries& folders) {
         log::write(log::Level::Error, log_target,
                    "Error creating preset directory: " + error.message());
     return *folder;
+}
+
+std::filesystem::path create_preset_folder() {
+    return create_preset_folder(platform::system_folders());
 }
 
 void install_presets_and_undo(MainThread& main, std::filesystem::path folder,

@@ -15,6 +15,8 @@ class MainThread;
 // "Error creating preset directory: {error}" and init goes on; a folder that cannot even be
 // determined comes back empty (the instance then has no presets on disk).
 std::filesystem::path create_preset_folder(const io::FolderQueries& folders);
+// The same for the running system's folders.
+std::filesystem::path create_preset_folder();
 
 // [main thread] I7: the preset module (scanning at once) with its "PresetMeta" domain and the
 // undo module, linked to each other and installed into the tick; requests "Init Preset.nvr"
