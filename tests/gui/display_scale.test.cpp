@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <thread>
@@ -55,17 +56,27 @@ TEST_F(DisplayScaleTest, FirstStartCreatesTheFileAndOpensAtEleven) {
     EXPECT_EQ(state().logical_size.height, 423.5);
 }
 
-TEST_F(DisplayScaleTest, AValueInTheFileIsTheNextInstancesScale) {
-    fs::create_directories(file().parent_path());
-    {
-        std::ofstream out(file(), std::ios::binary);
-        const auto bits = std::bit_cast<std::uint64_t>(12.0);
-        for (int i = 0; i < 8; ++i)
-            out.put(static_cast<char>((bits >> (8 * i)) & 0xFF));
+TEST_F(DisplayScaleTest, AValueInTheFileIsTheNextInstancesScaleUnlessTheEditorCouldNotHaveIt) {
+    struct Case {
+        double in_file, scale;
+    };
+    const Case cases[] = {
+        {12.0, 12.0}, {8.0, 8.0}, {40.0, 11.0}, {std::nan(""), 11.0}, {-0.0, 11.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in_file);
+        fs::create_directories(file().parent_path());
+        {
+            std::ofstream out(file(), std::ios::binary | std::ios::trunc);
+            const auto bits = std::bit_cast<std::uint64_t>(c.in_file);
+            for (int i = 0; i < 8; ++i)
+                out.put(static_cast<char>((bits >> (8 * i)) & 0xFF));
+        }
+        start();
+        EXPECT_EQ(state().display_scale, c.scale);
+        const auto size = gui::physical_size(gui::layout_size(c.scale), 1.0);
+        EXPECT_EQ(gui::adjust_size(*main, 0, 0), size);
+        main.reset();
     }
-    start();
-    EXPECT_EQ(state().display_scale, 12.0);
-    EXPECT_EQ(gui::adjust_size(*main, 0, 0), (gui::PhysicalSize{1068, 462}));
 }
 
 TEST_F(DisplayScaleTest, ZoomingGrowsTheEditorAsksForAResizeAndReachesTheFile) {
