@@ -124,6 +124,8 @@ TEST_F(DisplayScaleTest, AChangeInAnotherInstanceReachesThisEditorOnItsNextTick)
     ASSERT_TRUE(other.ok());
     ASSERT_EQ((*other)->receive_for(2s), 11.0);
     host->clear();
+    // This instance's fetch thread asks for a callback; it must not write into the host's record.
+    host->record_calls = false;
     (*other)->set(13.0);
 
     const auto deadline = std::chrono::steady_clock::now() + 2s;
