@@ -198,9 +198,12 @@ TEST_F(InstanceTest, SaveWritesTheNvrFileAndTheDirtyMarkFollowsTheValues) {
     EXPECT_NE(saved.find(R"("0":0.25)"), std::string::npos);
     EXPECT_EQ(meta_line(meta()), "My Sound | My Sound.nvr");
 
+    CapturedLog log;
     set(0, 0.75);
     tick();
     EXPECT_EQ(meta_line(meta()), "My Sound | My Sound.nvr | dirty");
+    EXPECT_TRUE(log.contains("preset: dirty_recompute clean=")) << "no recompute record";
+    EXPECT_TRUE(log.contains(" dirty=true"));
     set(0, 0.25);
     tick();
     EXPECT_EQ(meta_line(meta()), "My Sound | My Sound.nvr");
@@ -210,6 +213,34 @@ TEST_F(InstanceTest, SaveWritesTheNvrFileAndTheDirtyMarkFollowsTheValues) {
     post(next);
     tick();
     EXPECT_EQ(meta_line(meta()), "My Sound | My Sound.nvr");
+
+    // Saved outside the preset folder: named, but with no path in it.
+    dialog->answer = std::optional<fs::path>(temp.path() / "Elsewhere.nvr");
+    post(save);
+    tick();
+    EXPECT_EQ(meta_line(meta()), "Elsewhere | (none)");
+    EXPECT_TRUE(fs::exists(temp.path() / "Elsewhere.nvr"));
+}
+
+TEST(PresetSetup, AFolderThatCannotBeCreatedIsLoggedAndInitGoesOn) {
+    TempFolder temp;
+    const fs::path file = temp.write("in-the-way");
+    class Folders final : public nivora::io::FolderQueries {
+      public:
+        explicit Folders(fs::path root) : root_(std::move(root)) {}
+        std::optional<fs::path> environment_path(std::string_view) const override { return root_; }
+        nivora::Result<fs::path> default_program_data() const override { return root_; }
+        nivora::Result<fs::path> roaming_app_data() const override { return root_; }
+
+      private:
+        fs::path root_;
+    };
+    CapturedLog log;
+    const fs::path folder = create_preset_folder(Folders(file));
+    EXPECT_EQ(folder, file / "Vesk Audio" / "Nivora" / "Presets");
+    EXPECT_TRUE(
+        log.contains("error vesk_plugin::shell::presets: Error creating preset directory: "));
+    EXPECT_TRUE(fs::is_directory(create_preset_folder(Folders(temp.path() / "fresh"))));
 }
 
 TEST_F(InstanceTest, SaveNeverReplacesAnotherPresetThroughTheNewExtension) {
