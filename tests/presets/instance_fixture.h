@@ -114,7 +114,11 @@ inline std::string preset_with(double mix, double rate) {
 
 class InstanceTest : public ::testing::Test {
   protected:
-    void SetUp() override { HostUndoRecord::current() = &host_undo; }
+    void SetUp() override {
+        HostUndoRecord::current() = &host_undo;
+        // The scan thread asks for callbacks: only the atomic count may see it.
+        host.record_calls = false;
+    }
     void TearDown() override {
         main.reset();
         nivora::shell::set_preset_platform_for_tests(std::nullopt);

@@ -117,6 +117,8 @@ std::string preset_blob(double mix, double rate) {
 class PresetsIntegrationTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The scan threads ask for callbacks: only the atomic count may see it.
+        host.record_calls = false;
         ::setenv("PROGRAMDATA", temp.path().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (temp.path() / "config").c_str(), 1);
         nivora::shell::PresetPlatform services;
