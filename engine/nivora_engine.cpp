@@ -153,8 +153,10 @@ void NivoraEngine::collect_output() {
 }
 
 void NivoraEngine::set_analysis_enabled(bool enabled) {
-    spectrum_ready_.exchange(false, std::memory_order_acq_rel);
-    spectrum_wanted_.exchange(enabled, std::memory_order_acq_rel);
+    // Only the audio thread writes either flag, so plain stores do what an exchange would, without
+    // a locked instruction per call (the plug-in calls this for every stretch it runs).
+    spectrum_ready_.store(false, std::memory_order_release);
+    spectrum_wanted_.store(enabled, std::memory_order_release);
 }
 
 bool NivoraEngine::analysis_ready() const {
@@ -227,8 +229,9 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
 void NivoraEngine::finish_call(bool hopped, bool wanted_at_start) {
     if (!hopped) return;
     if (wanted_at_start) spectra_.compute(bank_, tracker_, sparkles_, transform_.hop());
-    if (spectrum_wanted_.exchange(false, std::memory_order_acq_rel)) {
-        spectrum_ready_.exchange(true, std::memory_order_acq_rel);
+    if (spectrum_wanted_.load(std::memory_order_relaxed)) {
+        spectrum_wanted_.store(false, std::memory_order_relaxed);
+        spectrum_ready_.store(true, std::memory_order_release);
     }
 }
 

@@ -133,7 +133,7 @@ class NivoraEngine {
     EditorSpectra spectra_;
     std::vector<float> wet_; // per channel H wet samples, indexed by the hop phase
 
-    // Written by set_analysis_enabled and process (exchange to false after a hop); read by
+    // Written by set_analysis_enabled and process (back to false after a hop); read by
     // process. Only the audio thread touches it, atomics keep a reader elsewhere safe.
     std::atomic<bool> spectrum_wanted_{false};
     // Set by process after computing spectra, cleared by set_analysis_enabled; read by

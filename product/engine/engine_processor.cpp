@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace nivora::product {
@@ -15,8 +16,21 @@ bool contains(std::span<const std::uint32_t> ids, std::uint32_t id) {
 
 // A non-finite sample would poison the engine's band state for good; it counts as silence.
 // The dry path uses the same cleaned sample, so the plug-in never passes on a NaN or an infinity.
+// A bit test rather than std::isfinite, so that the stretch loops vectorise.
 float finite_or_zero(float x) {
-    return std::isfinite(x) ? x : 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u ? x : 0.0f;
+}
+
+// n cleaned samples of a channel, silence for a missing one.
+void clean_copy(const float* from, float* to, std::uint32_t n) {
+    if (from == nullptr) {
+        std::fill(to, to + n, 0.0f);
+        return;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        to[i] = finite_or_zero(from[i]);
 }
 
 } // namespace
@@ -51,18 +65,38 @@ void EngineProcessor::update_mix(const ParamSamples& params) {
     dry_ = static_cast<float>(1.0 - m);
 }
 
+Result<Unit, EngineError>
+EngineProcessor::apply_changes(const ParamSamples& params,
+                               std::span<const std::uint32_t> changed_ids) {
+    // The mapping depends only on the parameters, and the engine reads its block only at hop
+    // boundaries, so mapping and storing it again on a frame where nothing changed would store
+    // the very same block: doing it only on change sounds identical.
+    if (changed_ids.empty()) return Unit{};
+    if (contains(changed_ids, param_id::wet_gain)) wet_gain_ = plugin_wet_gain(params);
+    const Result<Unit, EngineError> stored = handle_.set_params(map_engine_params(params));
+    if (!stored.ok()) return stored;
+    update_mix(params);
+    return Unit{};
+}
+
+void EngineProcessor::hand_off_spectrum(const FrameFlags& flags, SpectrumFrameSink* sink) {
+    // A spectrum is ready only after a hop, so a frame is taken from the pool at most once per hop.
+    if (sink != nullptr && flags.editor_open() && handle_.spectrum_ready()) {
+        if (SpectrumFrame* frame = sink->take_free_frame()) {
+            if (handle_.take_spectrum(*frame)) {
+                sink->send_frame(frame);
+            } else {
+                sink->return_frame(frame);
+            }
+        }
+    }
+}
+
 Result<Unit, EngineError> EngineProcessor::process_frame(
     std::span<const float> in, std::span<float> out, const ParamSamples& params,
     std::span<const std::uint32_t> changed_ids, FrameFlags& flags, SpectrumFrameSink* sink) {
-    // Parameters. The mapping depends only on the parameters, and the engine reads its block
-    // only at hop boundaries, so mapping and storing it again on a frame where nothing changed
-    // would store the very same block: doing it only on change sounds identical.
-    if (!changed_ids.empty()) {
-        if (contains(changed_ids, param_id::wet_gain)) wet_gain_ = plugin_wet_gain(params);
-        const Result<Unit, EngineError> stored = handle_.set_params(map_engine_params(params));
-        if (!stored.ok()) return stored;
-        update_mix(params);
-    }
+    const Result<Unit, EngineError> applied = apply_changes(params, changed_ids);
+    if (!applied.ok()) return applied;
 
     // Reset request, then whether spectra are wanted.
     if (flags.take_reset_request()) handle_.reset();
@@ -85,16 +119,53 @@ Result<Unit, EngineError> EngineProcessor::process_frame(
         if (out.size() > 1) out[1] = (mid - side) * wet_ + right * dry_;
     }
 
-    // Spectrum hand-off: a spectrum is ready only on the frame of a hop, so a frame is taken from
-    // the pool at most once per hop.
-    if (sink != nullptr && flags.editor_open() && handle_.spectrum_ready()) {
-        if (SpectrumFrame* frame = sink->take_free_frame()) {
-            if (handle_.take_spectrum(*frame)) {
-                sink->send_frame(frame);
-            } else {
-                sink->return_frame(frame);
+    hand_off_spectrum(flags, sink);
+    return Unit{};
+}
+
+Result<Unit, EngineError> EngineProcessor::process_run(
+    const float* const* in, std::uint32_t in_channels, float* const* out,
+    std::uint32_t out_channels, std::uint32_t first, std::uint32_t count,
+    const ParamSamples& params, std::span<const std::uint32_t> changed_ids, FrameFlags& flags,
+    SpectrumFrameSink* sink) {
+    const Result<Unit, EngineError> applied = apply_changes(params, changed_ids);
+    if (!applied.ok()) return applied;
+
+    const float* in_l = in_channels > 0 && in[0] != nullptr ? in[0] + first : nullptr;
+    const float* in_r = in_channels > 1 && in[1] != nullptr ? in[1] + first : nullptr;
+    float* out_l = out_channels > 0 && out[0] != nullptr ? out[0] + first : nullptr;
+    float* out_r = out_channels > 1 && out[1] != nullptr ? out[1] + first : nullptr;
+    const std::uint32_t longest = std::min(kStretch, handle_.max_block_size());
+    for (std::uint32_t done = 0; done < count;) {
+        // The flags as process_frame reads them, once per stretch.
+        if (flags.take_reset_request()) handle_.reset();
+        const bool editor_open = flags.editor_open();
+        handle_.set_analysis_enabled(editor_open);
+        std::uint32_t n = std::min(count - done, longest);
+        // An open editor gets every hop's spectrum, as frame by frame: a stretch ends at a hop.
+        if (editor_open) n = std::min(n, handle_.engine().samples_until_hop());
+
+        // Cleaned copies first: the host may process in place.
+        clean_copy(in_l != nullptr ? in_l + done : nullptr, in_left_.data(), n);
+        clean_copy(in_r != nullptr ? in_r + done : nullptr, in_right_.data(), n);
+        const Result<Unit, EngineError> processed =
+            handle_.process(std::span(in_left_).first(n), std::span(in_right_).first(n),
+                            std::span(wet_left_).first(n), std::span(wet_right_).first(n));
+        if (!processed.ok()) return processed;
+
+        // The same plug-in-side mix as process_frame, frame by frame, over the engine's output.
+        if (out_l != nullptr || out_r != nullptr) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float mid = (wet_left_[i] + wet_right_[i]) * 0.5f;
+                const float side = (wet_left_[i] - wet_right_[i]) * 0.5f * width_;
+                wet_left_[i] = (mid + side) * wet_ + in_left_[i] * dry_;
+                wet_right_[i] = (mid - side) * wet_ + in_right_[i] * dry_;
             }
+            if (out_l != nullptr) std::copy_n(wet_left_.data(), n, out_l + done);
+            if (out_r != nullptr) std::copy_n(wet_right_.data(), n, out_r + done);
         }
+        hand_off_spectrum(flags, sink);
+        done += n;
     }
     return Unit{};
 }

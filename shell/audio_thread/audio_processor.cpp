@@ -80,23 +80,15 @@ bool AudioProcessor::run_frames(const clap_process_t& process, std::uint32_t fro
     if (!resolve_port(process.audio_outputs, process.audio_outputs_count, out, error)) return false;
     SpectrumSender* sink = spectrum_sender_ ? &*spectrum_sender_ : nullptr;
 
-    float in_frame[2] = {0.0f, 0.0f};
-    float out_frame[2] = {0.0f, 0.0f};
-    for (std::uint32_t i = from; i < to; ++i) {
-        // Copy the inputs first: the host may process in place.
-        for (std::uint32_t c = 0; c < in.count; ++c) in_frame[c] = in.data[c] != nullptr ? in.data[c][i] : 0.0f;
-        take_changed_params();
-        auto result = engine_.process_frame(std::span<const float>(in_frame, in.count),
-                                            std::span<float>(out_frame, out.count), samples_,
-                                            std::span<const std::uint32_t>(changed_ids_.begin(), changed_ids_.size()),
-                                            frame_flags_, sink);
-        if (!result) {
-            error = {nullptr, false, result.error()};
-            return false;
-        }
-        for (std::uint32_t c = 0; c < out.count; ++c) {
-            if (out.data[c] != nullptr) out.data[c][i] = out_frame[c];
-        }
+    // No event falls inside [from, to), so every changed mark is taken before its first frame and
+    // the frames share one parameter state: the engine processor runs them as one stretch.
+    take_changed_params();
+    auto result = engine_.process_run(in.data, in.count, out.data, out.count, from, to - from, samples_,
+                                      std::span<const std::uint32_t>(changed_ids_.begin(), changed_ids_.size()),
+                                      frame_flags_, sink);
+    if (!result) {
+        error = {nullptr, false, result.error()};
+        return false;
     }
     return true;
 }

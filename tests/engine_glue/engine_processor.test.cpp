@@ -3,6 +3,7 @@
 #include "allocation_counter.h"
 #include "product/engine/engine_param_mapping.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -361,6 +362,111 @@ TEST(EngineProcessor, RunsWithoutOutputsAndStillProducesSpectra) {
         ASSERT_TRUE(processor.process_frame(in, {}, params, {}, flags, &sink).ok());
     }
     EXPECT_EQ(sink.sent.size(), 1u);
+}
+
+// The stretch path must be a pure speed-up of the frame step: same samples, same spectra, for
+// stretch lengths around the hop and the internal stretch size, with parameter changes, a reset,
+// the editor opening and closing, non-finite input, mono input, missing buffers and in-place use.
+TEST(EngineProcessor, RunGivesExactlyWhatTheFrameStepGives) {
+    struct Case {
+        std::uint32_t in_channels, out_channels;
+        bool in_place, no_right_in, no_left_out;
+    };
+    for (const Case& c : {Case{2, 2, false, false, false}, Case{2, 2, true, false, false},
+                          Case{1, 2, false, false, false}, Case{2, 1, true, false, false},
+                          Case{2, 2, false, true, true}, Case{0, 2, false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.in_channels << " in, " << c.out_channels << " out"
+                                        << (c.in_place ? ", in place" : ""));
+        ParamSamples params = params_with({{param_slot::mix, 0.7}, {param_slot::width, 0.6}});
+        auto made_frames = EngineProcessor::create(rate, 1024, params, seed);
+        auto made_runs = EngineProcessor::create(rate, 1024, params, seed);
+        ASSERT_TRUE(made_frames.ok() && made_runs.ok());
+        EngineProcessor& frames = made_frames.value();
+        EngineProcessor& runs = made_runs.value();
+        TestSink frame_sink(4, frames.band_count()), run_sink(4, runs.band_count());
+        TestFlags frame_flags, run_flags;
+
+        const std::uint32_t lengths[] = {1, 7, 239, 240, 241, 256, 257, 600, 1000, 13, 480, 1};
+        std::size_t total = 0;
+        for (std::uint32_t n : lengths)
+            total += 2 * n;
+        std::vector<float> in_l = noise(total, 6), in_r = noise(total, 7);
+        in_l[500] = std::numeric_limits<float>::quiet_NaN();
+        in_r[777] = -std::numeric_limits<float>::infinity();
+        // What the run path's output buffers hold before and, channel by channel, after.
+        std::vector<float> got_l(total, -2.0f), got_r(total, -2.0f);
+        if (c.in_place) {
+            got_l = in_l;
+            got_r = in_r;
+        }
+        std::vector<float> expect_l = got_l, expect_r = got_r;
+        const bool writes_left = c.out_channels > 0 && !c.no_left_out;
+        const bool writes_right = c.out_channels > 1;
+
+        std::size_t at = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t r = 0; r < std::size(lengths); ++r) {
+                const std::uint32_t n = lengths[r];
+                std::vector<std::uint32_t> changed;
+                if (r % 3 == 1) {
+                    params[param_slot::wet_gain].value = -3.0 * double(r);
+                    params[param_slot::density].value = 0.3 + 0.05 * double(r);
+                    params[param_slot::shimmer].value = 0.5;
+                    params[param_slot::mix].value = 0.2 + 0.06 * double(r);
+                    changed = {param_id::wet_gain, param_id::density, param_id::shimmer,
+                               param_id::mix};
+                }
+                frame_flags.open = run_flags.open = (r + pass) % 4 != 0;
+                frame_flags.reset = run_flags.reset = r == 8 && pass == 1;
+
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    const float in[2] = {in_l[at + i], c.no_right_in ? 0.0f : in_r[at + i]};
+                    float out[2] = {-2.0f, -2.0f};
+                    ASSERT_TRUE(frames
+                                    .process_frame(std::span(in, c.in_channels),
+                                                   std::span(out, c.out_channels), params,
+                                                   i == 0 ? std::span<const std::uint32_t>(changed)
+                                                          : std::span<const std::uint32_t>(),
+                                                   frame_flags, &frame_sink)
+                                    .ok());
+                    if (writes_left) expect_l[at + i] = out[0];
+                    if (writes_right) expect_r[at + i] = out[1];
+                }
+
+                const float* in_bufs[2] = {c.in_place ? got_l.data() : in_l.data(),
+                                           c.no_right_in ? nullptr
+                                           : c.in_place  ? got_r.data()
+                                                         : in_r.data()};
+                float* out_bufs[2] = {c.no_left_out ? nullptr : got_l.data(), got_r.data()};
+                ASSERT_TRUE(runs.process_run(in_bufs, c.in_channels, out_bufs, c.out_channels,
+                                             static_cast<std::uint32_t>(at), n, params, changed,
+                                             run_flags, &run_sink)
+                                .ok());
+                EXPECT_FALSE(run_flags.reset);
+
+                // Both hand out the same spectra in the same order.
+                ASSERT_EQ(frame_sink.sent.size(), run_sink.sent.size()) << r;
+                for (std::size_t f = 0; f < frame_sink.sent.size(); ++f) {
+                    const SpectrumFrame& a = *frame_sink.sent[f];
+                    const SpectrumFrame& b = *run_sink.sent[f];
+                    ASSERT_TRUE(a.target == b.target && a.left == b.left && a.right == b.right &&
+                                a.shimmer == b.shimmer && a.hz == b.hz)
+                        << r << " " << f;
+                }
+                for (TestSink* sink : {&frame_sink, &run_sink}) {
+                    sink->free.insert(sink->free.end(), sink->sent.begin(), sink->sent.end());
+                    sink->sent.clear();
+                }
+                at += n;
+            }
+        }
+        for (std::size_t i = 0; i < total; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got_l[i]), std::bit_cast<std::uint32_t>(expect_l[i])) << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got_r[i]), std::bit_cast<std::uint32_t>(expect_r[i])) << i;
+        }
+        EXPECT_GT(run_sink.takes, 15);
+        EXPECT_EQ(frame_sink.takes, run_sink.takes);
+    }
 }
 
 TEST(EngineProcessor, CreationErrorsComeFromTheHandle) {
