@@ -1,7 +1,6 @@
 #include "shell/presets/preset_module.h"
 
 #include "framework/io/directories.h"
-#include "framework/json/json_number.h"
 #include "framework/log/logger.h"
 #include "framework/state/domain_names.h"
 #include "shell/main_thread/main_thread.h"
