@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 namespace nivora::shell::gui {
 namespace {
@@ -17,7 +16,6 @@ namespace {
 constexpr std::string_view log_target = "vesk_plugin::shell::gui";
 // Two client-to-logical ratios closer than this are one rasterization scale.
 constexpr double rasterization_ratio_tolerance = 0.02;
-constexpr double rasterization_scale_epsilon = 1e-9;
 
 template <class... F>
 struct Overloaded : F... {

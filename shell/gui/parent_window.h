@@ -29,7 +29,8 @@ class ParentWindowServices {
         return std::nullopt;
     }
     // Renders the view at `scale` physical pixels per CSS pixel, where the view does not follow
-    // its window's scale by itself.
+    // its window's scale by itself. Called every tick the scale holds: a scale already within
+    // 1e-9 of the view's own is left alone.
     virtual Result<Unit> apply_rasterization_scale(platform::WebView& /*view*/, double /*scale*/) {
         return Unit{};
     }
