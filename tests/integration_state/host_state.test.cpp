@@ -24,7 +24,8 @@ struct Streams {
         auto& self = *static_cast<Streams*>(s->ctx);
         const std::size_t n =
             std::min<std::size_t>({size, self.step, self.data.size() - self.position});
-        std::memcpy(buffer, self.data.data() + self.position, n);
+        // An empty vector's data() may be null, and memcpy from null is undefined even for 0 bytes.
+        if (n > 0) std::memcpy(buffer, self.data.data() + self.position, n);
         self.position += n;
         return static_cast<int64_t>(n);
     }
