@@ -1,6 +1,7 @@
-// The display-scale record's file on this platform. The word is read and written in place;
-// the file is never mapped, so another program cutting the file short cannot fault the host's
-// process (a read then reports the short file instead).
+// The display-scale record's file on this platform. POSIX reads and writes the word in place and
+// never maps the file, so another program cutting the file short cannot fault the host's process
+// (a read then reports the short file instead). Windows maps it: there no program can cut short
+// a file that is mapped.
 #pragma once
 
 #include "framework/ipc/word_file.h"

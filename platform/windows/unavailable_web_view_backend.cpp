@@ -9,7 +9,7 @@ namespace nivora::platform {
 namespace {
 
 class UnavailableWebViewBackend final : public WebViewBackend {
-public:
+  public:
     bool available() override { return false; }
 
     Result<std::unique_ptr<WebView>> create(WebViewConfig /*config*/) override {

@@ -4,11 +4,10 @@
 
 #include "platform/folders.h"
 #include "platform/windows/win32_text.h"
-
 #include "platform/windows/windows_api.h"
+
 #include <knownfolders.h>
 #include <shlobj.h>
-
 #include <string>
 
 namespace nivora::platform {
@@ -18,7 +17,8 @@ std::optional<std::filesystem::path> read_environment(std::string_view name) {
     const std::wstring key = win32::to_wide(name);
     std::wstring value(64, L'\0');
     for (;;) {
-        const DWORD length = GetEnvironmentVariableW(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length =
+            GetEnvironmentVariableW(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) return std::nullopt; // unset, or set to the empty string
         if (length < value.size()) {
             value.resize(length);
@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> read_environment(std::string_view name) {
 }
 
 class WindowsFolders final : public io::FolderQueries {
-public:
+  public:
     std::optional<std::filesystem::path> environment_path(std::string_view name) const override {
         return read_environment(name);
     }
@@ -40,9 +40,11 @@ public:
 
     Result<std::filesystem::path> roaming_app_data() const override {
         PWSTR folder = nullptr;
-        const HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder);
+        const HRESULT result =
+            SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder);
         // The buffer is ours to free whether or not the call succeeded.
-        std::wstring path = SUCCEEDED(result) && folder != nullptr ? std::wstring(folder) : std::wstring();
+        std::wstring path =
+            SUCCEEDED(result) && folder != nullptr ? std::wstring(folder) : std::wstring();
         CoTaskMemFree(folder);
         if (FAILED(result) || path.empty()) {
             return Result<std::filesystem::path>::failure(

@@ -23,7 +23,8 @@ namespace {
 
 // A UTF-8 path as Windows wants it: UTF-16 with backslashes.
 std::wstring windows_path(const std::string& path) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
     std::replace(wide.begin(), wide.end(), L'/', L'\\');

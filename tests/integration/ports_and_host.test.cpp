@@ -1,3 +1,4 @@
+#include "tests/host/environment.h"
 #include "tests/integration/plugin_fixture.h"
 
 #include <gmock/gmock.h>
@@ -49,8 +50,8 @@ TEST_F(PluginTest, OneStereoInputAndOutputNoNotePortsNoLatency) {
 
 // Each case runs in its own process under ctest, so the logger installed by init sees the variable.
 TEST_F(PluginTest, HostIdentificationWritesOneDebugRecord) {
-    setenv("NIVORA_LOG", "warn,vesk_plugin::host_capabilities=debug", 1);
-    setenv("NIVORA_LOG_STYLE", "never", 1);
+    set_environment("NIVORA_LOG", "warn,vesk_plugin::host_capabilities=debug");
+    set_environment("NIVORA_LOG_STYLE", "never");
     HostOptions options;
     options.name = "The REAPER and Logic Host";
     CaptureStderr();

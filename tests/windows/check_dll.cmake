@@ -1,0 +1,36 @@
+# cmake -DPLUGIN=<nivora.clap> -DOBJDUMP=<mingw objdump> -P check_dll.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${PLUGIN} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${PLUGIN}")
+endif()
+
+# Exported names are the lines "[   0] name" of the name pointer table.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]*\\[ *[0-9]+\\][^\n]*\n)*" table "${headers}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" entries "${table}")
+set(exports "")
+foreach(entry ${entries})
+    string(REGEX REPLACE "^\\[ *[0-9]+\\] " "" name "${entry}")
+    list(APPEND exports ${name})
+endforeach()
+if(NOT exports STREQUAL "clap_entry")
+    message(FATAL_ERROR "exported symbols: '${exports}'")
+endif()
+
+# Imports: Windows' own DLLs only, never the compiler's runtime (libstdc++, libgcc, winpthread).
+set(system_dlls kernel32 user32 gdi32 shell32 ole32 oleaut32 advapi32 comdlg32 shlwapi msvcrt
+    ucrtbase bcrypt ws2_32)
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+set(names "")
+foreach(import ${imports})
+    string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
+    string(TOLOWER "${dll}" lower)
+    string(REGEX REPLACE "\\.dll$" "" base "${lower}")
+    if(NOT base IN_LIST system_dlls AND NOT base MATCHES "^api-ms-win-")
+        message(FATAL_ERROR "imports a DLL that is not part of Windows: ${dll}")
+    endif()
+    list(APPEND names ${dll})
+endforeach()
+if(NOT names)
+    message(FATAL_ERROR "no imports found: objdump's output was not understood")
+endif()
+message(STATUS "exports: ${exports}; imports: ${names}")
