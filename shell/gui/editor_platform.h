@@ -9,6 +9,7 @@
 #include "shell/gui/navigation_policy.h"
 #include "shell/gui/parent_window.h"
 
+#include <clap/all.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +19,8 @@ namespace nivora::shell::gui {
 struct EditorPlatform {
     std::shared_ptr<platform::WebViewBackend> backend;
     std::shared_ptr<ParentWindowServices> windows;
-    std::function<std::unique_ptr<EditorInput>()> make_input;
+    // Given the instance's host, for the callback requests of cursor-lock events.
+    std::function<std::unique_ptr<EditorInput>(const clap_host_t*)> make_input;
     OpenUrl open_url;
 };
 

@@ -15,7 +15,7 @@ GuiState::GuiState(const clap_host_t* clap_host, EditorPlatform editor_platform,
     host_gui = static_cast<const clap_host_gui_t*>(query_host_extension(host, CLAP_EXT_GUI));
     const auto* timers = static_cast<const clap_host_timer_support_t*>(
         query_host_extension(host, CLAP_EXT_TIMER_SUPPORT));
-    input = platform.make_input ? platform.make_input() : nullptr;
+    input = platform.make_input ? platform.make_input(host) : nullptr;
     if (!input) input = std::make_unique<EditorInput>();
     pump = std::make_unique<EditorPump>(host, timers, platform.backend);
 }

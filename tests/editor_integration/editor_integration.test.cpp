@@ -68,7 +68,7 @@ class EditorIntegrationTest : public ::testing::Test {
         gui::EditorPlatform platform;
         platform.backend = backend;
         platform.windows = std::make_shared<gui::ParentWindowServices>();
-        platform.make_input = [] { return std::make_unique<gui::EditorInput>(); };
+        platform.make_input = [](const clap_host_t*) { return std::make_unique<gui::EditorInput>(); };
         platform.open_url = [this](const std::string& url) -> nivora::Result<nivora::Unit> {
             opened.push_back(url);
             return nivora::Unit{};

@@ -117,7 +117,7 @@ class GuiTest : public ::testing::Test {
         gui::EditorPlatform platform;
         platform.backend = backend;
         platform.windows = windows;
-        platform.make_input = [this] { return std::make_unique<FakeInput>(input_log); };
+        platform.make_input = [this](const clap_host_t*) { return std::make_unique<FakeInput>(input_log); };
         platform.open_url = [this](const std::string& url) -> nivora::Result<nivora::Unit> {
             opened.push_back(url);
             if (fail_open) return nivora::Result<nivora::Unit>::failure("no browser");
