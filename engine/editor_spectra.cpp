@@ -1,7 +1,9 @@
 #include "engine/editor_spectra.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace nivora::engine {
 
@@ -11,6 +13,8 @@ void EditorSpectra::configure(std::uint32_t bands) {
     sparkle_left_.assign(bands, 0.0f);
     sparkle_right_.assign(bands, 0.0f);
     shimmer_.assign(bands, 0.0f);
+    cached_position_.assign(bands, std::numeric_limits<float>::quiet_NaN());
+    cached_band_.assign(bands, 0);
     bands_ = bands;
 }
 
@@ -52,7 +56,7 @@ void EditorSpectra::compute(const BandBank& bank, const BandTracker& tracker,
             if (!(w > 0.0f)) continue;
             const float v = ((w * power[k]) * w) * scale;
             const float position = osc_bin[k];
-            const std::uint32_t m = nearest_band(bank.bin, position);
+            const std::uint32_t m = band_at(bank.bin, k, position);
             sparkle[m] = std::max(sparkle[m], v);
             if (position > bank.bin[k]) shimmer_[m] = std::max(shimmer_[m], v);
         }
@@ -61,6 +65,17 @@ void EditorSpectra::compute(const BandBank& bank, const BandTracker& tracker,
     const std::span<const float> level = tracker.target();
     for (std::uint32_t k = 0; k < bands_; ++k)
         target_[k] = level[k] * target_scale;
+}
+
+std::uint32_t EditorSpectra::band_at(std::span<const float> bins, std::uint32_t k,
+                                     float position) {
+    // Compared bitwise, so a hit is the very same input. An empty entry holds a NaN and band 0,
+    // which is what nearest_band answers for a NaN.
+    if (std::bit_cast<std::uint32_t>(position) != std::bit_cast<std::uint32_t>(cached_position_[k])) {
+        cached_position_[k] = position;
+        cached_band_[k] = nearest_band(bins, position);
+    }
+    return cached_band_[k];
 }
 
 std::uint32_t EditorSpectra::nearest_band(std::span<const float> bins, float position) {

@@ -50,7 +50,13 @@ class EditorSpectra {
     static float to_db(float power);
 
   private:
+    // nearest_band for band k's oscillator position, from a per-band cache: positions change only
+    // when a sparkle is re-triggered, so nearly every lookup is a hit.
+    std::uint32_t band_at(std::span<const float> bins, std::uint32_t k, float position);
+
     std::uint32_t bands_ = 0;
+    std::vector<float> cached_position_; // NaN: nothing cached
+    std::vector<std::uint32_t> cached_band_;
     std::vector<float> target_;
     std::vector<float> sparkle_left_;
     std::vector<float> sparkle_right_;

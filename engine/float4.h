@@ -72,6 +72,23 @@ inline Float4 zero_unless_positive(Float4 keep, Float4 x) {
     return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) & mask);
 }
 
+// One bit per lane of a comparison result (lane i -> bit i).
+inline int lane_bits(Mask4 m) {
+#if NIVORA_FLOAT4_SSE
+    return _mm_movemask_ps(std::bit_cast<__m128>(m));
+#else
+    return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8);
+#endif
+}
+
+// True if the comparison holds in any lane, in every lane.
+inline bool any_true(Mask4 m) {
+    return lane_bits(m) != 0;
+}
+inline bool all_true(Mask4 m) {
+    return lane_bits(m) == 0xf;
+}
+
 // True if any lane is NaN.
 inline bool any_nan(float x) {
     return x != x;

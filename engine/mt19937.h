@@ -18,9 +18,31 @@ class Mt19937 {
         index_ = kSize;
     }
 
+    static constexpr std::uint32_t kSize = 624;
+
     std::uint32_t operator()() {
         if (index_ == kSize) twist();
-        std::uint32_t y = state_[index_++];
+        return temper(state_[index_++]);
+    }
+
+    // The next kSize numbers as floats (x >> 8) * 2^-24, uniform in [0, 1) on a 2^-24 grid, exactly
+    // as kSize calls of operator() would give them; a whole twist is tempered and converted in one
+    // loop that vectorises.
+    void fill_unit_floats(float* out) {
+        std::uint32_t i = 0;
+        for (; index_ != kSize; ++i)
+            out[i] = unit_float(operator()());
+        twist();
+        std::uint32_t j = 0;
+        for (; i < kSize; ++i, ++j)
+            out[i] = unit_float(temper(state_[j]));
+        index_ = j;
+    }
+
+  private:
+    static constexpr std::uint32_t kShift = 397;
+
+    static std::uint32_t temper(std::uint32_t y) {
         y ^= y >> 11;
         y ^= (y << 7) & 0x9d2c5680u;
         y ^= (y << 15) & 0xefc60000u;
@@ -28,9 +50,9 @@ class Mt19937 {
         return y;
     }
 
-  private:
-    static constexpr std::uint32_t kSize = 624;
-    static constexpr std::uint32_t kShift = 397;
+    static float unit_float(std::uint32_t x) {
+        return static_cast<float>(x >> 8) * (1.0f / 16777216.0f);
+    }
 
     static std::uint32_t mix(std::uint32_t upper, std::uint32_t lower) {
         const std::uint32_t y = (upper & 0x80000000u) | (lower & 0x7fffffffu);

@@ -261,6 +261,13 @@ bool NivoraEngine::take(EditorSpectra::Curve curve, std::span<float> out) const 
     return configured_ && spectra_.take(curve, out);
 }
 
+bool NivoraEngine::take_power(EditorSpectra::Curve curve, std::span<float> out) const {
+    const std::span<const float> power = spectra_.power(curve);
+    if (!configured_ || out.size() < power.size()) return false;
+    std::copy(power.begin(), power.end(), out.begin());
+    return true;
+}
+
 bool NivoraEngine::take_hz(std::span<float> out) const {
     if (!configured_ || out.size() < bank_.hz.size()) return false;
     std::copy(bank_.hz.begin(), bank_.hz.end(), out.begin());

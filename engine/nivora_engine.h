@@ -86,6 +86,9 @@ class NivoraEngine {
     bool take_sparkle_left(std::span<float> out) const;
     bool take_sparkle_right(std::span<float> out) const;
     bool take_shimmer(std::span<float> out) const;
+    // [audio thread] As the above, in linear power (EditorSpectra::to_db gives the dB), leaving
+    // the costly logarithms to whoever reads the curve.
+    bool take_power(EditorSpectra::Curve curve, std::span<float> out) const;
 
     std::uint32_t latency() const { return 0; }
     bool is_configured() const { return configured_; }

@@ -65,73 +65,115 @@ void SparkleGenerator::step(const BandBank& bank, const BandTracker& tracker,
         resynthesise(c, spectra[c]);
 }
 
+void SparkleGenerator::refill_draws() {
+    rng_.fill_unit_floats(draws_.data());
+    draw_pos_ = 0;
+}
+
 void SparkleGenerator::trigger_and_fade(std::uint32_t channel, const BandBank& bank,
                                         const BandTracker& tracker, const HopConstants& constants) {
     ChannelState& s = state_[channel];
-    const std::span<const float> level = tracker.target();
-    const std::span<const float> energy = tracker.energy();
+    // Most bands neither trigger nor reseed, or all of a group reseed (silence): those groups go
+    // four at a time, the others band by band. Either way the draws are used in band order.
+    std::uint32_t k = 0;
+    for (; k + 4 <= bands_; k += 4) {
+        if (fade_four(s, k, tracker, constants)) continue;
+        for (std::uint32_t band = k; band < k + 4; ++band)
+            trigger_band(s, band, bank, tracker, constants);
+    }
+    for (; k < bands_; ++k)
+        trigger_band(s, k, bank, tracker, constants);
+}
+
+bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k, const BandTracker& tracker,
+                                 const HopConstants& constants) {
+    // Up to eight draws are looked at: near the end of the buffer, the band-by-band path refills.
+    if (draw_pos_ + 8 > Mt19937::kSize) return false;
+    const Float4 lvl = load<Float4>(&tracker.target()[k]) / splat<Float4>(float(channels_));
+    const Float4 power = load<Float4>(&s.power[k]);
+    if (any_true(power > lvl * splat<Float4>(ceiling_))) return false;
+    const Float4 o_re = load<Float4>(&s.o_re[k]);
+    const Float4 o_im = load<Float4>(&s.o_im[k]);
+    const Mask4 reseed = o_re * o_re + o_im * o_im < splat<Float4>(1e-30f);
+    const float* u = draws_.data() + draw_pos_;
+    const Float4 p = splat<Float4>(constants.trigger_probability);
+    if (!any_true(reseed)) {
+        if (any_true(load<Float4>(u) < p)) return false;
+        draw_pos_ += 4;
+    } else if (all_true(reseed)) {
+        // Per band the trigger test's draw, then the re-seed's.
+        if (any_true(Float4{u[0], u[2], u[4], u[6]} < p)) return false;
+        store(&s.o_re[k], splat<Float4>(0.01f));
+        store(&s.o_im[k], Float4{u[1], u[3], u[5], u[7]} - splat<Float4>(0.5f));
+        draw_pos_ += 8;
+    } else {
+        return false;
+    }
+    store(&s.power[k], splat<Float4>(constants.fade) * power);
+    return true;
+}
+
+void SparkleGenerator::trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
+                                    const BandTracker& tracker, const HopConstants& constants) {
     const std::span<const float> t_re = tracker.estimate_re();
     const std::span<const float> t_im = tracker.estimate_im();
-    const float channel_count = static_cast<float>(channels_);
     const float last_position = static_cast<float>(bins_) - 1.0f;
-    for (std::uint32_t k = 0; k < bands_; ++k) {
-        const float lvl = level[k] / channel_count;
-        float power = s.power[k];
-        bool trigger = power > lvl * ceiling_;
-        if (!trigger) {
-            trigger = draw() < constants.trigger_probability;
-            if (!trigger) power = constants.fade * power;
-        }
-        if (trigger) {
-            power = constants.start_gain * lvl;
-            const float tau = (t_re[k] + t_re[k]) / (energy[k] + 1e-30f) - 1.0f;
-            const float u1 = draw();
-            const float beta = u1 * u1 * u1 * (tau + tau) + 1.0f;
-            float g = std::sqrt(std::fabs(1.0f - beta * beta));
-            if (draw() < 0.5f) g = -g;
-            // (β, g) turned by one hop at the band centre, then by the measured advance T.
-            const float cs = bank.cos_theta[k];
-            const float sn = bank.sin_theta[k];
-            const float a_re = beta * cs - g * sn;
-            const float a_im = beta * sn + g * cs;
-            const float b_re = a_re * t_re[k] - a_im * t_im[k];
-            const float b_im = a_re * t_im[k] + a_im * t_re[k];
-            const float norm = std::hypot(b_re, b_im) + 1e-30f;
-            float ph_re = b_re / norm;
-            float ph_im = b_im / norm;
+    const float lvl = tracker.target()[k] / static_cast<float>(channels_);
+    float power = s.power[k];
+    bool trigger = power > lvl * ceiling_;
+    if (!trigger) {
+        trigger = draw() < constants.trigger_probability;
+        if (!trigger) power = constants.fade * power;
+    }
+    if (trigger) {
+        power = constants.start_gain * lvl;
+        const float tau = (t_re[k] + t_re[k]) / (tracker.energy()[k] + 1e-30f) - 1.0f;
+        const float u1 = draw();
+        const float beta = u1 * u1 * u1 * (tau + tau) + 1.0f;
+        float g = std::sqrt(std::fabs(1.0f - beta * beta));
+        if (draw() < 0.5f) g = -g;
+        // (β, g) turned by one hop at the band centre, then by the measured advance T.
+        const float cs = bank.cos_theta[k];
+        const float sn = bank.sin_theta[k];
+        const float a_re = beta * cs - g * sn;
+        const float a_im = beta * sn + g * cs;
+        const float b_re = a_re * t_re[k] - a_im * t_im[k];
+        const float b_im = a_re * t_im[k] + a_im * t_re[k];
+        const float norm = std::hypot(b_re, b_im) + 1e-30f;
+        float ph_re = b_re / norm;
+        float ph_im = b_im / norm;
 
-            const float u3 = draw();
-            float f = bank.hz[k];
-            if (f < kShiftLimitHz) {
-                float shift = constants.shimmer + u3;
-                for (int steps = 0; shift >= 1.0f && steps < kMaxOctaveSteps; ++steps) {
-                    f = f + f;
-                    shift = shift - 1.0f;
-                    const float sq_re = ph_re * ph_re - ph_im * ph_im;
-                    const float sq_im = 2.0f * ph_re * ph_im;
-                    ph_re = sq_re;
-                    ph_im = sq_im;
-                    power = power * constants.shift_gain;
-                    if (f >= kShiftLimitHz) break;
-                }
+        const float u3 = draw();
+        float f = bank.hz[k];
+        if (f < kShiftLimitHz) {
+            float shift = constants.shimmer + u3;
+            for (int steps = 0; shift >= 1.0f && steps < kMaxOctaveSteps; ++steps) {
+                f = f + f;
+                shift = shift - 1.0f;
+                const float sq_re = ph_re * ph_re - ph_im * ph_im;
+                const float sq_im = 2.0f * ph_re * ph_im;
+                ph_re = sq_re;
+                ph_im = sq_im;
+                power = power * constants.shift_gain;
+                if (f >= kShiftLimitHz) break;
             }
-            float position = (f / sample_rate_) * fft_size_;
-            if (position >= last_position) {
-                // No room to write it: silent until its next trigger.
-                position = 0.0f;
-                ph_re = 0.0f;
-                ph_im = 0.0f;
-            }
-            osc_bin_[k] = position;
-            s.ph_re[k] = ph_re;
-            s.ph_im[k] = ph_im;
         }
-        s.power[k] = power;
-        if (s.o_re[k] * s.o_re[k] + s.o_im[k] * s.o_im[k] < 1e-30f) {
-            const float u4 = draw();
-            s.o_re[k] = 0.01f;
-            s.o_im[k] = u4 - 0.5f;
+        float position = (f / sample_rate_) * fft_size_;
+        if (position >= last_position) {
+            // No room to write it: silent until its next trigger.
+            position = 0.0f;
+            ph_re = 0.0f;
+            ph_im = 0.0f;
         }
+        osc_bin_[k] = position;
+        s.ph_re[k] = ph_re;
+        s.ph_im[k] = ph_im;
+    }
+    s.power[k] = power;
+    if (s.o_re[k] * s.o_re[k] + s.o_im[k] * s.o_im[k] < 1e-30f) {
+        const float u4 = draw();
+        s.o_re[k] = 0.01f;
+        s.o_im[k] = u4 - 0.5f;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/band_tracker.h"
 #include "engine/mt19937.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <span>
@@ -61,7 +62,10 @@ class SparkleGenerator {
               std::span<std::complex<float>* const> spectra);
 
     // [audio thread] Next uniform draw in [0, 1) on a grid of 2^-24.
-    float draw() { return static_cast<float>(rng_() >> 8) * (1.0f / 16777216.0f); }
+    float draw() {
+        if (draw_pos_ == Mt19937::kSize) refill_draws();
+        return draws_[draw_pos_++];
+    }
 
     std::uint32_t channels() const { return channels_; }
     std::span<const float> power(std::uint32_t channel) const { return state_[channel].power; }
@@ -91,13 +95,24 @@ class SparkleGenerator {
     };
 
     static HopConstants hop_constants(const SparkleSettings& settings);
+    void refill_draws();
     void trigger_and_fade(std::uint32_t channel, const BandBank& bank, const BandTracker& tracker,
                           const HopConstants& constants);
+    // trigger_and_fade for one band, every case.
+    void trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
+                      const BandTracker& tracker, const HopConstants& constants);
+    // The common case for the bands k .. k + 3 at once: none at its ceiling, none drawn to
+    // trigger, and all or none re-seeded. False, changing nothing, when that does not hold.
+    bool fade_four(ChannelState& s, std::uint32_t k, const BandTracker& tracker,
+                   const HopConstants& constants);
     void advance(std::uint32_t channel);
     void choose_sounding(const SparkleSettings& settings);
     void resynthesise(std::uint32_t channel, std::complex<float>* spectrum) const;
 
     Mt19937 rng_;
+    // The generator's numbers as draws, a twist at a time; draw_pos_ is the next one to use.
+    std::array<float, Mt19937::kSize> draws_{};
+    std::uint32_t draw_pos_ = Mt19937::kSize;
     std::uint32_t channels_ = 0;
     std::uint32_t bands_ = 0;
     std::uint32_t bins_ = 0;

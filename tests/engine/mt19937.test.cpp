@@ -21,5 +21,21 @@ TEST(Mt19937, MatchesTheStandardGenerator) {
     }
 }
 
+TEST(Mt19937, BlockFillContinuesTheSequenceWherePlainCallsLeftIt) {
+    for (const int single : {0, 1, 300, 623, 624}) {
+        Mt19937 block(7u);
+        std::mt19937 standard(7u);
+        for (int i = 0; i < single; ++i)
+            ASSERT_EQ(block(), standard());
+        float out[Mt19937::kSize];
+        for (int fill = 0; fill < 3; ++fill) {
+            block.fill_unit_floats(out);
+            for (float u : out)
+                ASSERT_EQ(u, static_cast<float>(standard() >> 8) / 16777216.0f) << single;
+        }
+        ASSERT_EQ(block(), standard()) << single;
+    }
+}
+
 } // namespace
 } // namespace nivora::engine
