@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Windows suite: cross-builds nivora.clap for Windows x86-64 with mingw-w64 (the DLL that ships,
-# with the real editor document) and the Windows test executables, checks that the DLL exports
-# clap_entry alone and imports system DLLs only, and runs the tests under Wine. Prints
-# "N passed, N failed" as its last line.
+# Windows suite: cross-builds nivora.clap for Windows x86-64 with mingw-w64 (the DLL that ships:
+# a release build with the real editor document) and the Windows test executables, checks that
+# the DLL exports clap_entry alone and imports system DLLs only, and runs the tests under Wine.
+# Prints "N passed, N failed" as its last line.
 #
 # Wine gets a prefix of its own below the build folder, the null graphics driver (no window ever
 # reaches a display), and its services started with stdio on /dev/null before ctest runs:
@@ -52,7 +52,7 @@ fi
 step "configure and build"
 mkdir -p "$dir"
 if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIVORA_WERROR=ON -DNIVORA_BUILD_BENCH=OFF >"$dir/configure.log" 2>&1; then
+    -DCMAKE_BUILD_TYPE=Release -DNIVORA_WERROR=ON -DNIVORA_BUILD_BENCH=OFF >"$dir/configure.log" 2>&1; then
     tail -40 "$dir/configure.log"
     echo "configure failed"
     failed=1
