@@ -117,25 +117,40 @@ class EditorEndToEnd : public ::testing::Test {
 
 TEST_F(EditorEndToEnd, TheEditorRendersAndAMixKnobDragReachesTheHost) {
     open_and_wait_for_document();
-    session_->pump_for(1500ms); // the first frames after the state arrived
-
-    const ScreenshotInfo shot = take_screenshot(session_->display(), session_->host_window(),
-                                                artifacts / "editor.png");
+    // The first frames after the state arrived may take a while on a busy machine.
+    ScreenshotInfo shot;
+    session_->pump_until(
+        [&] {
+            session_->pump_for(500ms);
+            shot = take_screenshot(session_->display(), session_->host_window(),
+                                   artifacts / "editor.png");
+            return !shot.taken || shot.distinct_colours > 50;
+        },
+        30s);
     ASSERT_TRUE(shot.taken) << shot.error;
-    EXPECT_GT(shot.distinct_colours, 50u) << "the editor window looks blank";
+    ASSERT_GT(shot.distinct_colours, 50u) << "the editor window looks blank";
 
     if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     (void)session_->flush();
     const double before = session_->value(0);
     const std::string x = std::to_string(mix_knob_x), y = std::to_string(mix_knob_y);
-    xdotool({"mousemove", x, y, "sleep", "0.3", "mousedown", "1", "sleep", "0.3"});
+    xdotool({"mousemove", x, y, "sleep", "0.3", "mousedown", "1"});
+    // The gesture's begin and the cursor lock arrive in the same tick; move only once it is on.
+    const int requests = session_->flush_requests();
+    ASSERT_TRUE(session_->pump_until([&] { return session_->flush_requests() > requests; }))
+        << "the press never began a gesture";
+    session_->pump_for(300ms);
     for (int step = 0; step < 8; ++step) {
         xdotool({"mousemove_relative", "--", "0", "-5", "sleep", "0.05"});
     }
-    xdotool({"sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
-    session_->pump_for(300ms);
+    xdotool({"sleep", "0.2", "mouseup", "1"});
 
-    const std::vector<std::string> events = session_->flush();
+    std::vector<std::string> events;
+    session_->pump_until([&] {
+        for (std::string& event : session_->flush())
+            events.push_back(std::move(event));
+        return !events.empty() && events.back() == "end 0";
+    });
     ASSERT_GE(events.size(), 3u) << ::testing::PrintToString(events);
     EXPECT_EQ(events.front(), "begin 0");
     EXPECT_EQ(events.back(), "end 0");

@@ -86,6 +86,7 @@ bool EditorSession::pump_until(const std::function<bool()>& done,
             XEvent ignored;
             XNextEvent(display_, &ignored);
         }
+        flush_requests_ += host_->count("params.request_flush");
         host_->calls.clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

@@ -41,6 +41,9 @@ class EditorSession {
     // "end 0".
     std::vector<std::string> flush();
     double value(clap_id id) const;
+    // How often the plug-in asked the host for a params flush (it does when a gesture begins,
+    // a value changes or a gesture ends).
+    int flush_requests() const { return flush_requests_; }
 
     Display* display() const { return display_; }
     Window host_window() const { return host_window_; }
@@ -56,6 +59,7 @@ class EditorSession {
     Window host_window_ = 0;
     bool created_ = false;
     int callbacks_seen_ = 0;
+    int flush_requests_ = 0;
 };
 
 } // namespace nivora::test
