@@ -39,6 +39,12 @@ union GdkEvent;
 struct GtkWidget;
 struct GtkWindow;
 struct GtkContainer;
+struct GtkMenu;
+struct GtkMenuShell;
+struct GtkMenuItem;
+struct GtkDialog;
+struct GtkFileChooser;
+struct GtkFileFilter;
 struct _XDisplay;
 using Display = _XDisplay;
 using GdkXEvent = void;
@@ -164,7 +170,19 @@ struct XIRawEvent {
 using WebKitURISchemeRequestCallback = void (*)(WebKitURISchemeRequest* request,
                                                 gpointer user_data);
 
+struct GdkRectangle {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
 // Enumerations: C enums are int-sized; only the values we pass or compare are named.
+enum GdkGravity : int { GDK_GRAVITY_NORTH_WEST = 1 };
+enum GtkFileChooserAction : int { GTK_FILE_CHOOSER_ACTION_SAVE = 1 };
+// GtkResponseType values, as gtk_dialog_run returns them.
+inline constexpr gint GTK_RESPONSE_ACCEPT = -3;
+inline constexpr gint GTK_RESPONSE_CANCEL = -6;
 enum GdkFilterReturn : int { GDK_FILTER_CONTINUE = 0 };
 using GdkFilterFunc = GdkFilterReturn (*)(GdkXEvent* xevent, GdkEvent* event, gpointer data);
 enum GConnectFlags : int { G_CONNECT_DEFAULT = 0, G_CONNECT_AFTER = 1 };
@@ -271,6 +289,7 @@ enum class GtkLibraryFile { glib, gobject, gio, x11, xi, xfixes, gdk, gtk, soup,
     X(gdk, void, gdk_x11_display_error_trap_push, (GdkDisplay * display))                          \
     X(gdk, void, gdk_x11_display_error_trap_pop_ignored, (GdkDisplay * display))                   \
     X(gdk, gint, gdk_x11_display_error_trap_pop, (GdkDisplay * display))                           \
+    X(gdk, GdkWindow*, gdk_x11_window_lookup_for_display, (GdkDisplay * display, Window window))   \
     X(gtk, void, gtk_disable_setlocale, (void))                                                    \
     X(gtk, gboolean, gtk_init_check, (int* argc, char*** argv))                                    \
     X(gtk, GtkWidget*, gtk_window_new, (GtkWindowType type))                                       \
@@ -287,6 +306,27 @@ enum class GtkLibraryFile { glib, gobject, gio, x11, xi, xfixes, gdk, gtk, soup,
     X(gtk, GdkWindow*, gtk_widget_get_window, (GtkWidget * widget))                                \
     X(gtk, GdkDisplay*, gtk_widget_get_display, (GtkWidget * widget))                              \
     X(gtk, gint, gtk_widget_get_scale_factor, (GtkWidget * widget))                                \
+    X(gtk, void, gtk_widget_set_sensitive, (GtkWidget * widget, gboolean sensitive))               \
+    X(gtk, GtkWidget*, gtk_menu_new, (void))                                                       \
+    X(gtk, GtkWidget*, gtk_menu_item_new_with_label, (const gchar* label))                         \
+    X(gtk, void, gtk_menu_item_set_submenu, (GtkMenuItem * menu_item, GtkWidget * submenu))        \
+    X(gtk, void, gtk_menu_shell_append, (GtkMenuShell * menu_shell, GtkWidget * child))            \
+    X(gtk, void, gtk_menu_popup_at_rect,                                                           \
+      (GtkMenu * menu, GdkWindow * rect_window, const GdkRectangle* rect, GdkGravity rect_anchor,  \
+       GdkGravity menu_anchor, const GdkEvent* trigger_event))                                     \
+    X(gtk, GtkWidget*, gtk_file_chooser_dialog_new,                                                \
+      (const gchar* title, GtkWindow* parent, GtkFileChooserAction action,                         \
+       const gchar* first_button_text, ...))                                                       \
+    X(gtk, void, gtk_file_chooser_set_do_overwrite_confirmation,                                   \
+      (GtkFileChooser * chooser, gboolean do_overwrite_confirmation))                              \
+    X(gtk, gboolean, gtk_file_chooser_set_current_folder,                                          \
+      (GtkFileChooser * chooser, const gchar* filename))                                           \
+    X(gtk, void, gtk_file_chooser_add_filter, (GtkFileChooser * chooser, GtkFileFilter * filter))  \
+    X(gtk, gchar*, gtk_file_chooser_get_filename, (GtkFileChooser * chooser))                      \
+    X(gtk, GtkFileFilter*, gtk_file_filter_new, (void))                                            \
+    X(gtk, void, gtk_file_filter_set_name, (GtkFileFilter * filter, const gchar* name))            \
+    X(gtk, void, gtk_file_filter_add_pattern, (GtkFileFilter * filter, const gchar* pattern))      \
+    X(gtk, gint, gtk_dialog_run, (GtkDialog * dialog))                                             \
     X(soup, SoupMessageHeaders*, soup_message_headers_new, (SoupMessageHeadersType type))          \
     X(soup, void, soup_message_headers_append,                                                     \
       (SoupMessageHeaders * hdrs, const char* name, const char* value))                            \

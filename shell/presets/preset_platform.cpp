@@ -1,7 +1,14 @@
 #include "shell/presets/preset_platform.h"
 
 #include "platform/opener.h"
+#include "shell/gui/gui_state.h"
+#include "shell/main_thread/main_thread.h"
 #include "shell/presets/preset_file.h"
+
+#ifdef __linux__
+#include "platform/linux/gtk_menu.h"
+#include "platform/linux/gtk_save_dialog.h"
+#endif
 
 #include <mutex>
 
@@ -27,8 +34,13 @@ PresetPlatform preset_platform() {
         return platform::open_with_system(folder.native());
 #endif
     };
-    // The editor host provides the window, and the editor backends the menu and the dialog.
-    services.editor_window = [](MainThread&) -> std::uintptr_t { return 0; };
+#ifdef __linux__
+    services.menu = std::make_shared<platform::GtkMenu>();
+    services.save_dialog = std::make_shared<platform::GtkSaveDialog>();
+#endif
+    services.editor_window = [](MainThread& main) -> std::uintptr_t {
+        return main.gui && main.gui->web_view ? main.gui->web_view->native_window() : 0;
+    };
     return services;
 }
 

@@ -58,6 +58,15 @@ NIVORA_SAME_TYPE(GdkEvent)
 NIVORA_SAME_TYPE(GtkWidget)
 NIVORA_SAME_TYPE(GtkWindow)
 NIVORA_SAME_TYPE(GtkContainer)
+NIVORA_SAME_TYPE(GtkMenu)
+NIVORA_SAME_TYPE(GtkMenuShell)
+NIVORA_SAME_TYPE(GtkMenuItem)
+NIVORA_SAME_TYPE(GtkDialog)
+NIVORA_SAME_TYPE(GtkFileChooser)
+NIVORA_SAME_TYPE(GtkFileFilter)
+NIVORA_SAME_TYPE(GdkRectangle)
+NIVORA_SAME_TYPE(GdkGravity)
+NIVORA_SAME_TYPE(GtkFileChooserAction)
 NIVORA_SAME_TYPE(Display)
 NIVORA_SAME_TYPE(SoupMessageHeaders)
 NIVORA_SAME_TYPE(JSCValue)
@@ -112,6 +121,10 @@ static_assert(std::is_same_v<real<ours::WebKitURISchemeRequestCallback>::type,
 #define NIVORA_SAME_VALUE(name)                                                                    \
     static_assert(static_cast<long>(ours::name) == static_cast<long>(::name), #name);
 NIVORA_SAME_VALUE(G_CONNECT_DEFAULT)
+NIVORA_SAME_VALUE(GDK_GRAVITY_NORTH_WEST)
+NIVORA_SAME_VALUE(GTK_FILE_CHOOSER_ACTION_SAVE)
+NIVORA_SAME_VALUE(GTK_RESPONSE_ACCEPT)
+NIVORA_SAME_VALUE(GTK_RESPONSE_CANCEL)
 NIVORA_SAME_VALUE(G_CONNECT_AFTER)
 NIVORA_SAME_VALUE(GTK_WINDOW_TOPLEVEL)
 NIVORA_SAME_VALUE(GTK_WINDOW_POPUP)
@@ -157,6 +170,11 @@ static_assert(ours::GDK_FILTER_CONTINUE == static_cast<int>(::GDK_FILTER_CONTINU
     static_assert(offsetof(ours::type, member) == offsetof(::type, member) &&                      \
                       sizeof(ours::type::member) == sizeof(::type::member),                        \
                   #type "." #member);
+static_assert(sizeof(ours::GdkRectangle) == sizeof(::GdkRectangle));
+NIVORA_SAME_MEMBER(GdkRectangle, x)
+NIVORA_SAME_MEMBER(GdkRectangle, y)
+NIVORA_SAME_MEMBER(GdkRectangle, width)
+NIVORA_SAME_MEMBER(GdkRectangle, height)
 static_assert(sizeof(ours::XEvent) == sizeof(::XEvent));
 static_assert(sizeof(ours::XAnyEvent) == sizeof(::XAnyEvent));
 NIVORA_SAME_MEMBER(XAnyEvent, type)
