@@ -169,6 +169,15 @@ TEST_F(EditorEndToEnd, TheEditorRendersAndAMixKnobDragReachesTheHost) {
     EXPECT_EQ(root_y, mix_knob_y);
 }
 
+TEST_F(EditorEndToEnd, ASpaceBarPressOverTheEditorReachesTheHostWindow) {
+    open_and_wait_for_document();
+    if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    // A click on an empty part of the footer gives the editor the focus.
+    xdotool({"mousemove", "500", "410", "click", "1", "sleep", "0.3", "key", "space"});
+    EXPECT_TRUE(session_->pump_until([&] { return session_->host_key_presses() > 0; }, 10s))
+        << "no key event reached the host window";
+}
+
 TEST_F(EditorEndToEnd, OpeningAndClosingTenTimesLeavesNothingBehind) {
     // The first editor starts GTK, WebKit's shared processes and their threads for good.
     open_and_wait_for_document();

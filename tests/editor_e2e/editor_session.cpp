@@ -46,6 +46,7 @@ std::string EditorSession::open() {
     if (!gui_->get_size(plugin_, &width, &height)) return "get_size failed";
     host_window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, width, height,
                                        0, 0, 0);
+    XSelectInput(display_, host_window_, KeyPressMask);
     XMapWindow(display_, host_window_);
     XSync(display_, False);
     clap_window_t window{};
@@ -81,10 +82,12 @@ bool EditorSession::pump_until(const std::function<bool()>& done,
             callbacks_seen_ = requests;
             plugin_->on_main_thread(plugin_);
         }
-        // A host reads its own connection too; nothing here needs the events.
+        // A host reads its own connection too; only keys matter here.
         while (display_ != nullptr && XPending(display_) > 0) {
-            XEvent ignored;
-            XNextEvent(display_, &ignored);
+            XEvent event;
+            XNextEvent(display_, &event);
+            // Sent by the editor (XSendEvent), not typed into this window directly.
+            if (event.type == KeyPress && event.xkey.send_event) ++host_key_presses_;
         }
         flush_requests_ += host_->count("params.request_flush");
         host_->calls.clear();

@@ -44,6 +44,8 @@ class EditorSession {
     // How often the plug-in asked the host for a params flush (it does when a gesture begins,
     // a value changes or a gesture ends).
     int flush_requests() const { return flush_requests_; }
+    // Key presses the editor forwarded to the host window.
+    int host_key_presses() const { return host_key_presses_; }
 
     Display* display() const { return display_; }
     Window host_window() const { return host_window_; }
@@ -60,6 +62,7 @@ class EditorSession {
     bool created_ = false;
     int callbacks_seen_ = 0;
     int flush_requests_ = 0;
+    int host_key_presses_ = 0;
 };
 
 } // namespace nivora::test
