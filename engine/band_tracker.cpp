@@ -25,6 +25,7 @@ void BandTracker::configure(std::uint32_t channels, std::uint32_t bands) {
     decay_factors_valid_ = false;
     channels_ = channels;
     bands_ = bands;
+    target_done_ = bands;
 }
 
 void BandTracker::reset() {
@@ -38,6 +39,7 @@ void BandTracker::reset() {
     std::fill(estimate_re_.begin(), estimate_re_.end(), 0.0f);
     std::fill(estimate_im_.begin(), estimate_im_.end(), 0.0f);
     std::fill(target_.begin(), target_.end(), 0.0f);
+    target_done_ = bands_;
 }
 
 void BandTracker::update_decay_factors(float gamma, float damping) {
@@ -60,6 +62,13 @@ void BandTracker::zero_band(std::uint32_t k) {
 
 void BandTracker::track(const BandBank& bank, std::span<const std::complex<float>* const> spectra,
                         double decay, double damping) {
+    track_deferred(bank, spectra, decay, damping);
+    finish_target(bands_);
+}
+
+void BandTracker::track_deferred(const BandBank& bank,
+                                 std::span<const std::complex<float>* const> spectra,
+                                 double decay, double damping) {
     const float gamma =
         static_cast<float>(static_cast<double>(static_cast<float>(decay * 5.0 / 1000.0)) * -2.3);
     const float damping32 = static_cast<float>(damping);
@@ -83,11 +92,10 @@ void BandTracker::track(const BandBank& bank, std::span<const std::complex<float
     }
     // Bands are updated from the top down so that the backward smoothing pass of S, a serial
     // chain, runs right behind them and overlaps with their independent arithmetic.
-    const float smoothing = 1.0f / (BandBank::kBandsPerScaleUnit * 0.5f + 1.0f);
     float v = 0.0f;
     const auto smooth_down = [&](std::uint32_t k) {
         if (k == bands_ - 1) v = energy_[k];
-        v = v + (energy_[k] - v) * smoothing;
+        v = v + (energy_[k] - v) * kSmoothing;
         target_[k] = v;
     };
     const std::uint32_t vector_end = bands_ - bands_ % 4;
@@ -100,7 +108,9 @@ void BandTracker::track(const BandBank& bank, std::span<const std::complex<float
         for (std::uint32_t band = k; band-- > k - 4;)
             smooth_down(band);
     }
-    finish_target(v, smoothing);
+    // The forward pass starts from v = S[0]: finish_target.
+    target_v_ = v;
+    target_done_ = 0;
 }
 
 // Resonators, envelope decay and accumulation for the bands k .. k + lanes. Every step only
@@ -160,18 +170,6 @@ void BandTracker::track_lanes(const BandBank& bank, std::uint32_t k, float alpha
                 zero_band(band);
             }
         }
-    }
-}
-
-void BandTracker::finish_target(float v, float smoothing) {
-    // Forward pass, with the contrast step of each band done as soon as its smoothed value is.
-    for (std::uint32_t k = 0; k < bands_; ++k) {
-        if (k > 0) v = v + (target_[k] - v) * smoothing;
-        float s = -kContrast * v;
-        s = (kContrast + 1.0f) * energy_[k] + s;
-        s = std::max(s, 0.0f);
-        s = 0.99f * s;
-        target_[k] = 0.01f * energy_[k] + s;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/band_bank.h"
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <span>
@@ -27,6 +28,8 @@ namespace nivora::engine {
 class BandTracker {
   public:
     static constexpr float kContrast = 0.5f;
+    // The one-pole coefficient of both smoothing passes of S.
+    static constexpr float kSmoothing = 1.0f / (BandBank::kBandsPerScaleUnit * 0.5f + 1.0f);
 
     // [main thread, at configure] Sizes the state for `channels` x bank.size() and resets it.
     // Throws std::bad_alloc.
@@ -40,6 +43,16 @@ class BandTracker {
     // parameters upstream) is zeroed here, before it can spread through the smoothing of S.
     void track(const BandBank& bank, std::span<const std::complex<float>* const> spectra,
                double decay, double damping);
+
+    // [audio thread] track() up to S's forward smoothing pass, a serial chain through all bands.
+    // finish_target then completes S band by band, so the chain can run alongside other per-band
+    // work: S[k] is final once finish_target(k + 1) has run. E and T are final at once.
+    void track_deferred(const BandBank& bank,
+                        std::span<const std::complex<float>* const> spectra, double decay,
+                        double damping);
+    // [audio thread] Completes S below band `end` (<= bands()); calls after track_deferred in
+    // ascending order, and no-ops once S is complete.
+    void finish_target(std::uint32_t end);
 
     std::uint32_t channels() const { return channels_; }
     std::uint32_t bands() const { return bands_; }
@@ -60,8 +73,6 @@ class BandTracker {
     void track_lanes(const BandBank& bank, std::uint32_t k, float alpha);
 
     void update_decay_factors(float gamma, float damping);
-    // Forward smoothing pass from v = S[0], then contrast and floor.
-    void finish_target(float v, float smoothing);
     void zero_band(std::uint32_t k);
 
     std::uint32_t channels_ = 0;
@@ -72,9 +83,29 @@ class BandTracker {
     std::vector<float> estimate_im_;
     std::vector<float> decay_factor_; // G, kept while decay and damping stay the same
     std::vector<float> target_;       // S
+    // The forward pass of S: bands below target_done_ are final, target_v_ is the running value.
+    std::uint32_t target_done_ = 0;
+    float target_v_ = 0.0f;
     float cached_gamma_ = 0.0f;
     float cached_damping_ = 0.0f;
     bool decay_factors_valid_ = false;
 };
+
+// Inline: it runs inside the sparkle generator's band loop, interleaved with independent work.
+inline void BandTracker::finish_target(std::uint32_t end) {
+    // Forward pass, with the contrast step of each band done as soon as its smoothed value is.
+    float v = target_v_;
+    std::uint32_t k = target_done_;
+    for (; k < end; ++k) {
+        if (k > 0) v = v + (target_[k] - v) * kSmoothing;
+        float s = -kContrast * v;
+        s = (kContrast + 1.0f) * energy_[k] + s;
+        s = std::max(s, 0.0f);
+        s = 0.99f * s;
+        target_[k] = 0.01f * energy_[k] + s;
+    }
+    target_v_ = v;
+    target_done_ = k;
+}
 
 } // namespace nivora::engine

@@ -38,18 +38,20 @@ template <>
 inline float load<float>(const float* p) {
     return *p;
 }
+// Four floats at any float's alignment. Accessed through this type rather than memcpy, a vector
+// load or store aliases only floats, so the compiler may keep other state in registers across it.
+using UnalignedFloat4 = float __attribute__((vector_size(16), aligned(alignof(float))));
+
 template <>
 inline Float4 load<Float4>(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return *reinterpret_cast<const UnalignedFloat4*>(p);
 }
 
 inline void store(float* p, float v) {
     *p = v;
 }
 inline void store(float* p, Float4 v) {
-    std::memcpy(p, &v, sizeof v);
+    *reinterpret_cast<UnalignedFloat4*>(p) = v;
 }
 
 inline float square_root(float x) {

@@ -50,8 +50,9 @@ class Mt19937 {
         return y;
     }
 
+    // Through a signed integer, which converts in one vector instruction; x >> 8 fits either way.
     static float unit_float(std::uint32_t x) {
-        return static_cast<float>(x >> 8) * (1.0f / 16777216.0f);
+        return static_cast<float>(static_cast<std::int32_t>(x >> 8)) * (1.0f / 16777216.0f);
     }
 
     static std::uint32_t mix(std::uint32_t upper, std::uint32_t lower) {

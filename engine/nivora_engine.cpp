@@ -242,8 +242,9 @@ void NivoraEngine::run_hop() {
     std::complex<float>* spectra[kChannels] = {transform_.spectrum(0).data(),
                                                transform_.spectrum(1).data()};
     const std::complex<float>* analysed[kChannels] = {spectra[0], spectra[1]};
-    tracker_.track(bank_, analysed, smoother_.target(ParamSmoother::Decay),
-                   smoother_.target(ParamSmoother::Damping));
+    // The sparkle step completes the tracker's target level alongside its own band loop.
+    tracker_.track_deferred(bank_, analysed, smoother_.target(ParamSmoother::Decay),
+                            smoother_.target(ParamSmoother::Damping));
     SparkleSettings settings;
     settings.speed = smoother_.target(ParamSmoother::Speed);
     settings.sparkle_decay = smoother_.target(ParamSmoother::SparkleDecay);

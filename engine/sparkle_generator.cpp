@@ -52,14 +52,12 @@ SparkleGenerator::HopConstants SparkleGenerator::hop_constants(const SparkleSett
     return c;
 }
 
-void SparkleGenerator::step(const BandBank& bank, const BandTracker& tracker,
+void SparkleGenerator::step(const BandBank& bank, BandTracker& tracker,
                             const SparkleSettings& settings,
                             std::span<std::complex<float>* const> spectra) {
     const HopConstants constants = hop_constants(settings);
-    for (std::uint32_t c = 0; c < channels_; ++c) {
-        trigger_and_fade(c, bank, tracker, constants);
-        advance(c);
-    }
+    for (std::uint32_t c = 0; c < channels_; ++c)
+        trigger_fade_advance(c, bank, tracker, constants);
     choose_sounding(settings);
     for (std::uint32_t c = 0; c < channels_; ++c)
         resynthesise(c, spectra[c]);
@@ -70,19 +68,51 @@ void SparkleGenerator::refill_draws() {
     draw_pos_ = 0;
 }
 
-void SparkleGenerator::trigger_and_fade(std::uint32_t channel, const BandBank& bank,
-                                        const BandTracker& tracker, const HopConstants& constants) {
+// Inline: most bands take only the first few lines; a trigger goes out of line.
+inline void SparkleGenerator::trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
+                                           const BandTracker& tracker,
+                                           const HopConstants& constants) {
+    const float lvl = tracker.target()[k] / static_cast<float>(channels_);
+    float power = s.power[k];
+    bool trigger = power > lvl * ceiling_;
+    if (!trigger) {
+        trigger = draw() < constants.trigger_probability;
+        if (!trigger) power = constants.fade * power;
+    }
+    if (trigger) [[unlikely]] {
+        power = retrigger(s, k, lvl, bank, tracker, constants);
+    }
+    s.power[k] = power;
+    if (s.o_re[k] * s.o_re[k] + s.o_im[k] * s.o_im[k] < 1e-30f) [[unlikely]] {
+        const float u4 = draw();
+        s.o_re[k] = 0.01f;
+        s.o_im[k] = u4 - 0.5f;
+    }
+}
+
+void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBank& bank,
+                                            BandTracker& tracker,
+                                            const HopConstants& constants) {
     ChannelState& s = state_[channel];
     // Most bands neither trigger nor reseed, or all of a group reseed (silence): those groups go
     // four at a time, the others band by band. Either way the draws are used in band order.
+    // Each band is advanced right after its trigger step; bands do not touch each other's state.
     std::uint32_t k = 0;
     for (; k + 4 <= bands_; k += 4) {
-        if (fade_four(s, k, tracker, constants)) continue;
-        for (std::uint32_t band = k; band < k + 4; ++band)
-            trigger_band(s, band, bank, tracker, constants);
+        // A target level still pending (track_deferred) is completed alongside this loop: its
+        // smoothing is a serial chain that would otherwise run on its own.
+        tracker.finish_target(k + 4);
+        if (!fade_four(s, k, tracker, constants)) {
+            for (std::uint32_t band = k; band < k + 4; ++band)
+                trigger_band(s, band, bank, tracker, constants);
+        }
+        advance_bands<Float4>(s, k);
     }
-    for (; k < bands_; ++k)
+    tracker.finish_target(bands_);
+    for (; k < bands_; ++k) {
         trigger_band(s, k, bank, tracker, constants);
+        advance_bands<float>(s, k);
+    }
 }
 
 bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k, const BandTracker& tracker,
@@ -113,68 +143,54 @@ bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k, const BandTra
     return true;
 }
 
-void SparkleGenerator::trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
-                                    const BandTracker& tracker, const HopConstants& constants) {
+float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl,
+                                  const BandBank& bank, const BandTracker& tracker,
+                                  const HopConstants& constants) {
     const std::span<const float> t_re = tracker.estimate_re();
     const std::span<const float> t_im = tracker.estimate_im();
-    const float last_position = static_cast<float>(bins_) - 1.0f;
-    const float lvl = tracker.target()[k] / static_cast<float>(channels_);
-    float power = s.power[k];
-    bool trigger = power > lvl * ceiling_;
-    if (!trigger) {
-        trigger = draw() < constants.trigger_probability;
-        if (!trigger) power = constants.fade * power;
-    }
-    if (trigger) {
-        power = constants.start_gain * lvl;
-        const float tau = (t_re[k] + t_re[k]) / (tracker.energy()[k] + 1e-30f) - 1.0f;
-        const float u1 = draw();
-        const float beta = u1 * u1 * u1 * (tau + tau) + 1.0f;
-        float g = std::sqrt(std::fabs(1.0f - beta * beta));
-        if (draw() < 0.5f) g = -g;
-        // (β, g) turned by one hop at the band centre, then by the measured advance T.
-        const float cs = bank.cos_theta[k];
-        const float sn = bank.sin_theta[k];
-        const float a_re = beta * cs - g * sn;
-        const float a_im = beta * sn + g * cs;
-        const float b_re = a_re * t_re[k] - a_im * t_im[k];
-        const float b_im = a_re * t_im[k] + a_im * t_re[k];
-        const float norm = std::hypot(b_re, b_im) + 1e-30f;
-        float ph_re = b_re / norm;
-        float ph_im = b_im / norm;
+    float power = constants.start_gain * lvl;
+    const float tau = (t_re[k] + t_re[k]) / (tracker.energy()[k] + 1e-30f) - 1.0f;
+    const float u1 = draw();
+    const float beta = u1 * u1 * u1 * (tau + tau) + 1.0f;
+    float g = std::sqrt(std::fabs(1.0f - beta * beta));
+    if (draw() < 0.5f) g = -g;
+    // (β, g) turned by one hop at the band centre, then by the measured advance T.
+    const float cs = bank.cos_theta[k];
+    const float sn = bank.sin_theta[k];
+    const float a_re = beta * cs - g * sn;
+    const float a_im = beta * sn + g * cs;
+    const float b_re = a_re * t_re[k] - a_im * t_im[k];
+    const float b_im = a_re * t_im[k] + a_im * t_re[k];
+    const float norm = std::hypot(b_re, b_im) + 1e-30f;
+    float ph_re = b_re / norm;
+    float ph_im = b_im / norm;
 
-        const float u3 = draw();
-        float f = bank.hz[k];
-        if (f < kShiftLimitHz) {
-            float shift = constants.shimmer + u3;
-            for (int steps = 0; shift >= 1.0f && steps < kMaxOctaveSteps; ++steps) {
-                f = f + f;
-                shift = shift - 1.0f;
-                const float sq_re = ph_re * ph_re - ph_im * ph_im;
-                const float sq_im = 2.0f * ph_re * ph_im;
-                ph_re = sq_re;
-                ph_im = sq_im;
-                power = power * constants.shift_gain;
-                if (f >= kShiftLimitHz) break;
-            }
+    const float u3 = draw();
+    float f = bank.hz[k];
+    if (f < kShiftLimitHz) {
+        float shift = constants.shimmer + u3;
+        for (int steps = 0; shift >= 1.0f && steps < kMaxOctaveSteps; ++steps) {
+            f = f + f;
+            shift = shift - 1.0f;
+            const float sq_re = ph_re * ph_re - ph_im * ph_im;
+            const float sq_im = 2.0f * ph_re * ph_im;
+            ph_re = sq_re;
+            ph_im = sq_im;
+            power = power * constants.shift_gain;
+            if (f >= kShiftLimitHz) break;
         }
-        float position = (f / sample_rate_) * fft_size_;
-        if (position >= last_position) {
-            // No room to write it: silent until its next trigger.
-            position = 0.0f;
-            ph_re = 0.0f;
-            ph_im = 0.0f;
-        }
-        osc_bin_[k] = position;
-        s.ph_re[k] = ph_re;
-        s.ph_im[k] = ph_im;
     }
-    s.power[k] = power;
-    if (s.o_re[k] * s.o_re[k] + s.o_im[k] * s.o_im[k] < 1e-30f) {
-        const float u4 = draw();
-        s.o_re[k] = 0.01f;
-        s.o_im[k] = u4 - 0.5f;
+    float position = (f / sample_rate_) * fft_size_;
+    if (position >= static_cast<float>(bins_) - 1.0f) {
+        // No room to write it: silent until its next trigger.
+        position = 0.0f;
+        ph_re = 0.0f;
+        ph_im = 0.0f;
     }
+    osc_bin_[k] = position;
+    s.ph_re[k] = ph_re;
+    s.ph_im[k] = ph_im;
+    return power;
 }
 
 namespace {
@@ -204,25 +220,16 @@ bool advance_lanes(const float* power, const float* ph_re, const float* ph_im, f
 
 } // namespace
 
-void SparkleGenerator::advance(std::uint32_t channel) {
-    ChannelState& s = state_[channel];
-    const auto zero_if_not_finite = [&s](std::uint32_t k) {
-        if (!std::isfinite(s.power[k]) || !std::isfinite(s.o_re[k]) || !std::isfinite(s.o_im[k])) {
-            s.power[k] = s.o_re[k] = s.o_im[k] = s.ph_re[k] = s.ph_im[k] = 0.0f;
-        }
-    };
-    std::uint32_t k = 0;
-    for (; k + 4 <= bands_; k += 4) {
-        if (!advance_lanes<Float4>(s.power.data(), s.ph_re.data(), s.ph_im.data(), s.o_re.data(),
-                                   s.o_im.data(), k)) {
-            for (std::uint32_t band = k; band < k + 4; ++band)
-                zero_if_not_finite(band);
-        }
+template <class T>
+void SparkleGenerator::advance_bands(ChannelState& s, std::uint32_t k) {
+    if (advance_lanes<T>(s.power.data(), s.ph_re.data(), s.ph_im.data(), s.o_re.data(),
+                         s.o_im.data(), k)) {
+        return;
     }
-    for (; k < bands_; ++k) {
-        if (!advance_lanes<float>(s.power.data(), s.ph_re.data(), s.ph_im.data(), s.o_re.data(),
-                                  s.o_im.data(), k)) {
-            zero_if_not_finite(k);
+    for (std::uint32_t band = k; band < k + sizeof(T) / sizeof(float); ++band) {
+        if (!std::isfinite(s.power[band]) || !std::isfinite(s.o_re[band]) ||
+            !std::isfinite(s.o_im[band])) {
+            s.power[band] = s.o_re[band] = s.o_im[band] = s.ph_re[band] = s.ph_im[band] = 0.0f;
         }
     }
 }

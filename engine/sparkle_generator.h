@@ -55,10 +55,11 @@ class SparkleGenerator {
     // [audio thread] Zeroes A, Ph and O. Oscillator positions and the generator stay as they are.
     void reset();
 
-    // [audio thread] One hop, right after BandTracker::track: triggers and fades every sparkle,
-    // advances the oscillators, chooses who sounds and rewrites every channel's spectrum
-    // (spectra[c] has fft_size / 2 packed entries).
-    void step(const BandBank& bank, const BandTracker& tracker, const SparkleSettings& settings,
+    // [audio thread] One hop, right after BandTracker::track or track_deferred (whose target
+    // level it completes on the way): triggers and fades every sparkle, advances the
+    // oscillators, chooses who sounds and rewrites every channel's spectrum (spectra[c] has
+    // fft_size / 2 packed entries).
+    void step(const BandBank& bank, BandTracker& tracker, const SparkleSettings& settings,
               std::span<std::complex<float>* const> spectra);
 
     // [audio thread] Next uniform draw in [0, 1) on a grid of 2^-24.
@@ -96,16 +97,22 @@ class SparkleGenerator {
 
     static HopConstants hop_constants(const SparkleSettings& settings);
     void refill_draws();
-    void trigger_and_fade(std::uint32_t channel, const BandBank& bank, const BandTracker& tracker,
-                          const HopConstants& constants);
-    // trigger_and_fade for one band, every case.
+    void trigger_fade_advance(std::uint32_t channel, const BandBank& bank, BandTracker& tracker,
+                              const HopConstants& constants);
+    // The trigger and fade step of one band, every case.
     void trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
                       const BandTracker& tracker, const HopConstants& constants);
+    // A new sparkle for band k at level lvl: phase step and position set, its power returned.
+    float retrigger(ChannelState& s, std::uint32_t k, float lvl, const BandBank& bank,
+                    const BandTracker& tracker, const HopConstants& constants);
     // The common case for the bands k .. k + 3 at once: none at its ceiling, none drawn to
     // trigger, and all or none re-seeded. False, changing nothing, when that does not hold.
     bool fade_four(ChannelState& s, std::uint32_t k, const BandTracker& tracker,
                    const HopConstants& constants);
-    void advance(std::uint32_t channel);
+    // The oscillators of the bands k .. k + lanes one hop on; a band whose state is no longer
+    // finite is zeroed.
+    template <class T>
+    void advance_bands(ChannelState& s, std::uint32_t k);
     void choose_sounding(const SparkleSettings& settings);
     void resynthesise(std::uint32_t channel, std::complex<float>* spectrum) const;
 
