@@ -122,9 +122,11 @@ bool EngineHandle::spectrum_ready() const {
 bool EngineHandle::take_spectrum(SpectrumFrame& frame) {
     const std::uint32_t k = engine_->band_count();
     if (!engine_->analysis_ready() || k == 0 || !frame.sized_for(k)) return false;
-    return engine_->take_hz(frame.hz) && engine_->take_target(frame.target) &&
-           engine_->take_sparkle_left(frame.left) && engine_->take_sparkle_right(frame.right) &&
-           engine_->take_shimmer(frame.shimmer);
+    using Curve = engine::EditorSpectra::Curve;
+    return engine_->take_hz(frame.hz) && engine_->take_power(Curve::Target, frame.target) &&
+           engine_->take_power(Curve::SparkleLeft, frame.left) &&
+           engine_->take_power(Curve::SparkleRight, frame.right) &&
+           engine_->take_power(Curve::Shimmer, frame.shimmer);
 }
 
 } // namespace nivora::product

@@ -55,9 +55,9 @@ class EngineHandle {
     // [audio thread] True when a spectrum is ready to take.
     bool spectrum_ready() const;
 
-    // [audio thread] Fills `frame` with the ready spectrum and returns true. False, with the
-    // frame's contents unspecified, when none is ready or the frame is not sized to
-    // band_count(). Never allocates.
+    // [audio thread] Fills `frame` with the ready spectrum (curves in linear power) and returns
+    // true. False, with the frame's contents unspecified, when none is ready or the frame is not
+    // sized to band_count(). Never allocates.
     bool take_spectrum(SpectrumFrame& frame);
 
     std::uint32_t latency() const { return engine_->latency(); }

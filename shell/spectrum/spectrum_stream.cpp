@@ -81,26 +81,28 @@ std::string SpectrumStream::take_latest_json() {
 std::string spectrum_frame_json(const product::SpectrumFrame& frame) {
     std::string out;
     out.reserve(frame.hz.size() * 5 * 12 + 100);
-    auto append_array = [&out](const char* key, const std::vector<float>& values) {
+    // The frame holds linear levels; only the frames actually served are converted to dB.
+    auto append_array = [&out](const char* key, const std::vector<float>& values, bool in_db) {
         out += '"';
         out += key;
         out += "\":[";
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (i != 0) out += ',';
-            json::append_number(out, static_cast<double>(values[i]));
+            const float value = in_db ? product::spectrum_db(values[i]) : values[i];
+            json::append_number(out, static_cast<double>(value));
         }
         out += ']';
     };
     out += '{';
-    append_array("hz", frame.hz);
+    append_array("hz", frame.hz, false);
     out += ',';
-    append_array("targetDb", frame.target);
+    append_array("targetDb", frame.target, true);
     out += ',';
-    append_array("sparkleLeftDb", frame.left);
+    append_array("sparkleLeftDb", frame.left, true);
     out += ',';
-    append_array("sparkleRightDb", frame.right);
+    append_array("sparkleRightDb", frame.right, true);
     out += ',';
-    append_array("sparkleShimmerDb", frame.shimmer);
+    append_array("sparkleShimmerDb", frame.shimmer, true);
     out += '}';
     return out;
 }

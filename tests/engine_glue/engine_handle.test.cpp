@@ -209,13 +209,29 @@ TEST(EngineHandle, TakeSpectrumFillsACallerFrameOncePerHop) {
         if (k > 0) {
             EXPECT_GT(frame.hz[k], frame.hz[k - 1]);
         }
+        // Linear levels, read in dB by the route that serves the frame.
         for (const std::vector<float>* curve :
              {&frame.target, &frame.left, &frame.right, &frame.shimmer}) {
-            EXPECT_GE((*curve)[k], -60.0f);
-            EXPECT_LE((*curve)[k], 24.0f);
+            EXPECT_GE((*curve)[k], 0.0f);
         }
     }
-    EXPECT_GT(*std::max_element(frame.target.begin(), frame.target.end()), -60.0f);
+    EXPECT_GT(spectrum_db(*std::max_element(frame.target.begin(), frame.target.end())), -60.0f);
+
+    // The very curves the engine hands out in dB.
+    const nivora::engine::NivoraEngine& engine = handle.engine();
+    std::vector<float> db(handle.band_count());
+    ASSERT_TRUE(engine.take_target(db));
+    for (std::size_t k = 0; k < db.size(); ++k)
+        ASSERT_EQ(spectrum_db(frame.target[k]), db[k]) << k;
+    ASSERT_TRUE(engine.take_sparkle_left(db));
+    for (std::size_t k = 0; k < db.size(); ++k)
+        ASSERT_EQ(spectrum_db(frame.left[k]), db[k]) << k;
+    ASSERT_TRUE(engine.take_sparkle_right(db));
+    for (std::size_t k = 0; k < db.size(); ++k)
+        ASSERT_EQ(spectrum_db(frame.right[k]), db[k]) << k;
+    ASSERT_TRUE(engine.take_shimmer(db));
+    for (std::size_t k = 0; k < db.size(); ++k)
+        ASSERT_EQ(spectrum_db(frame.shimmer[k]), db[k]) << k;
 
     handle.set_analysis_enabled(false);
     EXPECT_FALSE(handle.take_spectrum(frame));
