@@ -1,12 +1,17 @@
 // The whole plug-in through its C ABI, the way a host runs it: 48 kHz stereo noise, several
-// block sizes. Reports the realtime factor (audio seconds per CPU second) and, for 64-frame
-// blocks, the slowest single block as a share of its duration.
+// block sizes. Reports the realtime factor (audio seconds per CPU second); the slowest single
+// 64-frame block as a share of its duration; and the cost of blocks deep in a decaying tail,
+// where denormal arithmetic would show.
+//
+// Times are CPU times of the processing thread: on a loaded machine wall time mostly measures
+// the other processes. The per-block clock is read only in the worst-block benchmark, so the
+// throughput figures carry no clock overhead (at one frame per block it would be a large share).
 #include <clap/all.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <dlfcn.h>
 #include <random>
 #include <stdexcept>
@@ -34,7 +39,8 @@ const clap_output_events_t discard_events = {nullptr, [](const clap_output_event
 
 class LoadedPlugin {
 public:
-    explicit LoadedPlugin(uint32_t max_block, double density) {
+    // `values`: parameter id and value pairs sent with the first block.
+    LoadedPlugin(uint32_t max_block, std::vector<std::pair<clap_id, double>> values) {
         handle_ = dlopen(NIVORA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) throw std::runtime_error(dlerror());
         entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
@@ -50,12 +56,12 @@ public:
         plugin_->init(plugin_);
         plugin_->activate(plugin_, sample_rate, 1, max_block);
         plugin_->start_processing(plugin_);
-        if (density != 1.0) {
+        for (const auto& [id, value] : values) {
             clap_event_param_value_t e{};
             e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-            e.param_id = 6;
+            e.param_id = id;
             e.note_id = e.port_index = e.channel = e.key = -1;
-            e.value = density;
+            e.value = value;
             first_events_.values.push_back(e);
         }
     }
@@ -104,34 +110,120 @@ struct Signal {
     }
 };
 
+constexpr clap_id density_id = 6;
+constexpr clap_id length_id = 1;
+
+std::vector<std::pair<clap_id, double>> with_density(double density) {
+    if (density == 1.0) return {};
+    return {{density_id, density}};
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void report_rate(benchmark::State& state, uint32_t block) {
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
+    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(block) / sample_rate,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Args: block size, Density in percent.
 void BM_PluginProcess(benchmark::State& state) {
     const auto block = static_cast<uint32_t>(state.range(0));
-    const double density = static_cast<double>(state.range(1)) / 100.0;
-    LoadedPlugin plugin(block, density);
+    LoadedPlugin plugin(block, with_density(static_cast<double>(state.range(1)) / 100.0));
     Signal signal(block);
     std::size_t position = 0;
-    double worst_seconds = 0.0;
     for (auto _ : state) {
         if (position + block > signal.left.size()) position = 0;
         float* in[2] = {signal.left.data() + position, signal.right.data() + position};
         float* out[2] = {signal.out_left.data(), signal.out_right.data()};
-        const auto start = std::chrono::steady_clock::now();
         plugin.process(in, out, block);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        worst_seconds = std::max(worst_seconds, took.count());
         position += block;
         benchmark::DoNotOptimize(signal.out_left.data());
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
-    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(block) / sample_rate,
-                                                      benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["worst_block_pct"] = 100.0 * worst_seconds / (block / sample_rate);
+    report_rate(state, block);
 }
+BENCHMARK(BM_PluginProcess)
+    ->ArgNames({"block", "density_pct"})
+    ->Args({1, 100})
+    ->Args({64, 100})
+    ->Args({256, 100})
+    ->Args({256, 50})
+    ->MinTime(2.0);
+
+// The slowest single block (in practice one that carries a hop) as a percentage of its
+// duration, after one second of warm-up so the tail is built up and the instance's memory is
+// touched. Args: block size, Density in percent.
+void BM_PluginWorstBlock(benchmark::State& state) {
+    const auto block = static_cast<uint32_t>(state.range(0));
+    LoadedPlugin plugin(block, with_density(static_cast<double>(state.range(1)) / 100.0));
+    Signal signal(block);
+    std::size_t position = 0;
+    const auto step = [&] {
+        if (position + block > signal.left.size()) position = 0;
+        float* in[2] = {signal.left.data() + position, signal.right.data() + position};
+        float* out[2] = {signal.out_left.data(), signal.out_right.data()};
+        plugin.process(in, out, block);
+        position += block;
+    };
+    for (uint32_t done = 0; done < 48000; done += block) step();
+    double worst = 0.0;
+    double total = 0.0;
+    for (auto _ : state) {
+        const double start = thread_cpu_seconds();
+        step();
+        const double took = thread_cpu_seconds() - start;
+        worst = std::max(worst, took);
+        total += took;
+        benchmark::DoNotOptimize(signal.out_left.data());
+    }
+    const double duration = block / sample_rate;
+    state.counters["worst_block_pct"] = 100.0 * worst / duration;
+    state.counters["worst_block_us"] = 1e6 * worst;
+    state.counters["mean_block_pct"] = 100.0 * total / static_cast<double>(state.iterations()) / duration;
+}
+BENCHMARK(BM_PluginWorstBlock)
+    ->ArgNames({"block", "density_pct"})
+    ->Args({64, 100})
+    ->Args({64, 50})
+    ->MinTime(2.0);
+
+// Blocks of silence from 30 s after a second of full-scale noise on: the tail decays towards
+// nothing (Length at 1 s: position 0.5) or stays (Length infinite: position 1). Denormal
+// arithmetic anywhere on the path would make these far slower than the noise benchmark.
+// Args: Length position in percent.
+void BM_PluginDecayingTail(benchmark::State& state) {
+    constexpr uint32_t block = 256;
+    LoadedPlugin plugin(block, {{length_id, static_cast<double>(state.range(0)) / 100.0}});
+    Signal signal(block);
+    std::vector<float> silence(block, 0.0f);
+    std::vector<float> loud_left = signal.left, loud_right = signal.right;
+    for (std::size_t i = 0; i < loud_left.size(); ++i) {
+        loud_left[i] *= 4.0f; // the -12 dBFS noise at full scale
+        loud_right[i] *= 4.0f;
+    }
+    for (uint32_t done = 0; done + block <= 48000; done += block) {
+        float* in[2] = {loud_left.data() + done, loud_right.data() + done};
+        float* out[2] = {signal.out_left.data(), signal.out_right.data()};
+        plugin.process(in, out, block);
+    }
+    const auto silent_block = [&] {
+        float* in[2] = {silence.data(), silence.data()};
+        float* out[2] = {signal.out_left.data(), signal.out_right.data()};
+        plugin.process(in, out, block);
+    };
+    for (uint32_t done = 0; done < 30 * 48000; done += block) silent_block();
+    for (auto _ : state) {
+        silent_block();
+        benchmark::DoNotOptimize(signal.out_left.data());
+    }
+    report_rate(state, block);
+}
+BENCHMARK(BM_PluginDecayingTail)->ArgName("length_pct")->Arg(50)->Arg(100)->MinTime(2.0);
 
 } // namespace
-
-// Args: block size, Density in percent.
-BENCHMARK(BM_PluginProcess)->Args({1, 100})->Args({64, 100})->Args({256, 100})->Args({256, 50})->Args({64, 50})
-    ->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();
