@@ -49,10 +49,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
 fi
 
+# The optimisation of the Linux build (-O2; GCC 12 at -O3 warns falsely about std::string
+# copies), without its debug information, which would only slow the links down.
 step "configure and build"
 mkdir -p "$dir"
 if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DNIVORA_WERROR=ON -DNIVORA_BUILD_BENCH=OFF >"$dir/configure.log" 2>&1; then
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+    -DNIVORA_WERROR=ON -DNIVORA_BUILD_BENCH=OFF >"$dir/configure.log" 2>&1; then
     tail -40 "$dir/configure.log"
     echo "configure failed"
     failed=1
