@@ -20,6 +20,7 @@ namespace nivora::engine {
 // the vector body and the scalar tail share one text.
 using Float4 = float __attribute__((vector_size(16)));
 using Mask4 = std::int32_t __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 template <class T>
 T splat(float x);
@@ -72,6 +73,11 @@ inline float zero_unless_positive(float keep, float x) {
 inline Float4 zero_unless_positive(Float4 keep, Float4 x) {
     const Mask4 mask = keep > splat<Float4>(0.0f);
     return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) & mask);
+}
+
+// a where the mask is set, else b.
+inline Float4 select(Mask4 mask, Float4 a, Float4 b) {
+    return std::bit_cast<Float4>((std::bit_cast<Mask4>(a) & mask) | (std::bit_cast<Mask4>(b) & ~mask));
 }
 
 // One bit per lane of a comparison result (lane i -> bit i).

@@ -1,6 +1,8 @@
 #include "engine/rank_select.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 
 namespace nivora::engine {
 
@@ -36,6 +38,12 @@ std::uint32_t select_descending(std::uint32_t* keys, std::uint32_t count, std::u
         }
         count = kept;
         prefix |= bucket << shift;
+        // Few keys left, all sharing the prefix: comparing them costs less than another pass of
+        // clearing and summing 1024 histogram counters.
+        if (count <= 24 && shift > 0) {
+            std::nth_element(keys, keys + rank, keys + count, std::greater<std::uint32_t>());
+            return keys[rank];
+        }
     }
     return prefix;
 }

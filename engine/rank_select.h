@@ -6,9 +6,10 @@
 namespace nivora::engine {
 
 // The value at position `rank` (0 = largest) of keys[0..count) in descending order, found by a
-// most-significant-byte-first radix selection: four passes of a 256-bucket histogram, each
-// keeping only the keys of the bucket that holds the rank. Linear time and nearly branch-free,
-// where a comparison-based selection mispredicts on about every other element.
+// most-significant-byte-first radix selection: up to four passes of a 256-bucket histogram,
+// each keeping only the keys of the bucket that holds the rank, until few enough are left to
+// compare. Linear time and nearly branch-free, where a comparison-based selection over all keys
+// mispredicts on about every other element.
 // The keys are overwritten (used as scratch). Requires rank < count.
 // Non-negative floats compare like their bit patterns, so float powers select through
 // power_rank_key().

@@ -19,8 +19,12 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
         for (std::vector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
             v->assign(bands, 0.0f);
         }
+        s.sounding.assign(bands, 0);
+        s.sounding_count = 0;
     }
     osc_bin_ = bank.bin;
+    contributions_.assign(4 * std::size_t{bands}, 0.0f);
+    entry_.assign(bands, 0);
     candidates_.assign(bands, 0);
     keys_.assign(bands, 0u);
     bins_ = fft_size / 2;
@@ -36,6 +40,7 @@ void SparkleGenerator::reset() {
         for (std::vector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
             std::fill(v->begin(), v->end(), 0.0f);
         }
+        s.sounding_count = 0;
     }
 }
 
@@ -237,23 +242,31 @@ void SparkleGenerator::advance_bands(ChannelState& s, std::uint32_t k) {
 void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     for (ChannelState& s : state_)
         std::fill(s.weight.begin(), s.weight.end(), 0.0f);
+    for (ChannelState& s : state_)
+        s.sounding_count = 0;
     float density = static_cast<float>(settings.sparkle_density);
     if (!(density > 0.0f)) density = 0.0f;
     if (density > 1.0f) density = 1.0f;
 
+    // Branch-free: whether a band lies within the cuts is hard to predict once sparkles shift.
     std::uint32_t count = 0;
     for (std::uint32_t k = 0; k < bands_; ++k) {
         const float frequency = (osc_bin_[k] / fft_size_) * sample_rate_;
         const double f = frequency;
-        if (settings.low_cut_hz <= f && f <= settings.high_cut_hz) candidates_[count++] = k;
+        candidates_[count] = k;
+        count += (settings.low_cut_hz <= f) & (f <= settings.high_cut_hz) ? 1u : 0u;
     }
     if (count == 0) return;
 
+    const auto all_sound = [this, count](ChannelState& s) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            s.weight[candidates_[i]] = 1.0f;
+        std::copy_n(candidates_.begin(), count, s.sounding.begin());
+        s.sounding_count = count;
+    };
     if (density >= 1.0f) {
-        for (ChannelState& s : state_) {
-            for (std::uint32_t i = 0; i < count; ++i)
-                s.weight[candidates_[i]] = 1.0f;
-        }
+        for (ChannelState& s : state_)
+            all_sound(s);
         return;
     }
     const float n = density * density * density * static_cast<float>(count - 1) + 1.0f;
@@ -262,8 +275,7 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     const float partial = std::sqrt(n - whole);
     for (ChannelState& s : state_) {
         if (m >= count) {
-            for (std::uint32_t i = 0; i < count; ++i)
-                s.weight[candidates_[i]] = 1.0f;
+            all_sound(s);
             continue;
         }
         // Only the loudest m and the next one matter: find the power `edge` of the (m+1)-th
@@ -295,33 +307,83 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
                 partial_left = false;
             }
         }
+        // Who sounds, in band order (a partial weight may be 0).
+        std::uint32_t sounding = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t k = candidates_[i];
+            s.sounding[sounding] = k;
+            sounding += s.weight[k] > 0.0f ? 1u : 0u;
+        }
+        s.sounding_count = sounding;
     }
 }
 
-void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* spectrum) const {
+void SparkleGenerator::prepare_contributions(const ChannelState& s) {
+    const float last_position = static_cast<float>(bins_) - 1.001f;
+    // Per band: the entry below its position and what it adds there and to the next entry,
+    // (lo_re, lo_im, hi_re, hi_im) = w O (1 - t, t). Four bands at a time, then the rest.
+    std::uint32_t k = 0;
+    for (; k + 4 <= bands_; k += 4) {
+        const Float4 w = load<Float4>(&s.weight[k]);
+        Float4 x = load<Float4>(&osc_bin_[k]);
+        const Float4 last = splat<Float4>(last_position);
+        x = select(last < x, last, x); // std::min(x, last)
+        const Int4 i = __builtin_convertvector(x, Int4); // floor: positions are >= 0
+        const Float4 t = x - __builtin_convertvector(i, Float4);
+        const Float4 o_re = w * load<Float4>(&s.o_re[k]);
+        const Float4 o_im = w * load<Float4>(&s.o_im[k]);
+        const Float4 below = splat<Float4>(1.0f) - t;
+        const Float4 lo_re = o_re * below, lo_im = o_im * below;
+        const Float4 hi_re = o_re * t, hi_im = o_im * t;
+        const Float4 lo01 = __builtin_shufflevector(lo_re, lo_im, 0, 4, 1, 5);
+        const Float4 lo23 = __builtin_shufflevector(lo_re, lo_im, 2, 6, 3, 7);
+        const Float4 hi01 = __builtin_shufflevector(hi_re, hi_im, 0, 4, 1, 5);
+        const Float4 hi23 = __builtin_shufflevector(hi_re, hi_im, 2, 6, 3, 7);
+        float* c = contributions_.data() + 4 * std::size_t{k};
+        store(c, __builtin_shufflevector(lo01, hi01, 0, 1, 4, 5));
+        store(c + 4, __builtin_shufflevector(lo01, hi01, 2, 3, 6, 7));
+        store(c + 8, __builtin_shufflevector(lo23, hi23, 0, 1, 4, 5));
+        store(c + 12, __builtin_shufflevector(lo23, hi23, 2, 3, 6, 7));
+        std::memcpy(&entry_[k], &i, sizeof i);
+    }
+    for (; k < bands_; ++k) {
+        const float w = s.weight[k];
+        const float x = std::min(osc_bin_[k], last_position);
+        const std::uint32_t i = static_cast<std::uint32_t>(x);
+        const float t = x - static_cast<float>(i);
+        const float o_re = w * s.o_re[k];
+        const float o_im = w * s.o_im[k];
+        float* c = contributions_.data() + 4 * std::size_t{k};
+        c[0] = o_re * (1.0f - t);
+        c[1] = o_im * (1.0f - t);
+        c[2] = o_re * t;
+        c[3] = o_im * t;
+        entry_[k] = i;
+    }
+}
+
+void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* spectrum) {
     const ChannelState& s = state_[channel];
+    prepare_contributions(s);
     std::fill(spectrum, spectrum + bins_, std::complex<float>{});
     float* z = reinterpret_cast<float*>(spectrum);
-    const float last_position = static_cast<float>(bins_) - 1.001f;
     // Neighbouring bands mostly write the same or the next entry, so each entry is read and
     // written as one 8-byte pair: a wider access straddling two entries could not be forwarded
     // from the previous band's store and would stall.
     using Float2 = float __attribute__((vector_size(8)));
-    const auto add_to_entry = [z](std::uint32_t i, Float2 value) {
-        Float2 entry;
+    const auto add_to_entry = [z](std::uint32_t i, const float* value) {
+        Float2 entry, add;
         std::memcpy(&entry, z + 2 * std::size_t{i}, sizeof entry);
-        entry += value;
+        std::memcpy(&add, value, sizeof add);
+        entry += add;
         std::memcpy(z + 2 * std::size_t{i}, &entry, sizeof entry);
     };
-    for (std::uint32_t k = 0; k < bands_; ++k) {
-        const float w = s.weight[k];
-        if (!(w > 0.0f)) continue;
-        const float x = std::min(osc_bin_[k], last_position);
-        const std::uint32_t i = static_cast<std::uint32_t>(x); // floor: positions are >= 0
-        const float t = x - static_cast<float>(i);
-        const Float2 o = {w * s.o_re[k], w * s.o_im[k]};
-        add_to_entry(i, o * (1.0f - t));
-        add_to_entry(i + 1, o * t);
+    const float* contributions = contributions_.data();
+    for (std::uint32_t j = 0; j < s.sounding_count; ++j) {
+        const std::uint32_t k = s.sounding[j];
+        const std::uint32_t i = entry_[k];
+        add_to_entry(i, contributions + 4 * std::size_t{k});
+        add_to_entry(i + 1, contributions + 4 * std::size_t{k} + 2);
     }
 }
 

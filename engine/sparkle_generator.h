@@ -86,6 +86,9 @@ class SparkleGenerator {
         std::vector<float> ph_re, ph_im; // Ph
         std::vector<float> o_re, o_im;   // O
         std::vector<float> weight;       // W of this hop
+        // The bands with W > 0, ascending: the first sounding_count entries.
+        std::vector<std::uint32_t> sounding;
+        std::uint32_t sounding_count = 0;
     };
     struct HopConstants {
         float trigger_probability;
@@ -114,7 +117,9 @@ class SparkleGenerator {
     template <class T>
     void advance_bands(ChannelState& s, std::uint32_t k);
     void choose_sounding(const SparkleSettings& settings);
-    void resynthesise(std::uint32_t channel, std::complex<float>* spectrum) const;
+    // Every band's spectrum entry and the two values it adds there, for one channel.
+    void prepare_contributions(const ChannelState& s);
+    void resynthesise(std::uint32_t channel, std::complex<float>* spectrum);
 
     Mt19937 rng_;
     // The generator's numbers as draws, a twist at a time; draw_pos_ is the next one to use.
@@ -130,6 +135,8 @@ class SparkleGenerator {
     std::vector<float> osc_bin_;
     std::vector<std::uint32_t> candidates_; // bands within the cuts, this hop
     std::vector<std::uint32_t> keys_;       // ranking keys of their powers, selection scratch
+    std::vector<float> contributions_;      // resynthesis scratch: 4 values per band
+    std::vector<std::uint32_t> entry_;      // resynthesis scratch: spectrum entry per band
 };
 
 } // namespace nivora::engine
