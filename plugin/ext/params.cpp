@@ -28,21 +28,21 @@ uint32_t CLAP_ABI params_count(const clap_plugin_t* plugin) {
 
 bool CLAP_ABI params_get_info(const clap_plugin_t* plugin, uint32_t index, clap_param_info_t* info) {
     return instance_call(plugin, Access::Ready, false, [&](PluginInstance&) -> Checked<bool> {
-        const product::ParamSpec* spec = product::param_spec_at(index);
-        if (spec == nullptr) {
+        const product::ParamSpec* param_info = product::param_spec_at(index);
+        if (param_info == nullptr) {
             // A host asking past count() is a bug we want to see loudly.
             throw std::out_of_range("get_parameter_info called with invalid param_index. " +
                                     std::to_string(index));
         }
         if (info == nullptr) return Checked<bool>::failure(PluginError::null_argument("clap_param_info"));
         std::memset(info, 0, sizeof *info);
-        info->id = spec->id;
+        info->id = param_info->id;
         info->flags = product::param_flags;
         info->cookie = nullptr;
-        std::memcpy(info->name, spec->name.data(), spec->name.size());
-        info->min_value = spec->min_value;
-        info->max_value = spec->max_value;
-        info->default_value = spec->default_value;
+        std::memcpy(info->name, param_info->name.data(), param_info->name.size());
+        info->min_value = param_info->min_value;
+        info->max_value = param_info->max_value;
+        info->default_value = param_info->default_value;
         return true;
     });
 }

@@ -50,13 +50,13 @@ const ParamSpec* param_spec_by_id(std::uint32_t id) {
 }
 
 const ParamSpec& param_spec(std::uint32_t id) {
-    const ParamSpec* spec = param_spec_by_id(id);
-    if (spec == nullptr) {
+    const ParamSpec* param_info = param_spec_by_id(id);
+    if (param_info == nullptr) {
         char digits[10];
         const auto result = std::to_chars(digits, digits + sizeof digits, id);
         throw std::out_of_range("Invalid parameter id: " + std::string(digits, result.ptr));
     }
-    return *spec;
+    return *param_info;
 }
 
 bool is_known_param(std::uint32_t id) {

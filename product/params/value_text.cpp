@@ -121,9 +121,9 @@ std::optional<double> parse_length(std::string_view text) {
 } // namespace
 
 std::optional<std::string> format_value(std::uint32_t id, double value) {
-    const ParamSpec* spec = param_spec_by_id(id);
-    if (spec == nullptr) return std::nullopt;
-    switch (spec->value_class) {
+    const ParamSpec* param_info = param_spec_by_id(id);
+    if (param_info == nullptr) return std::nullopt;
+    switch (param_info->value_class) {
     case ValueClass::Percent:
         return format_percent(value);
     case ValueClass::Decibels:
@@ -139,9 +139,9 @@ std::optional<std::string> format_value(std::uint32_t id, double value) {
 }
 
 std::optional<double> parse_value(std::uint32_t id, std::string_view text) {
-    const ParamSpec* spec = param_spec_by_id(id);
-    if (spec == nullptr) return std::nullopt;
-    switch (spec->value_class) {
+    const ParamSpec* param_info = param_spec_by_id(id);
+    if (param_info == nullptr) return std::nullopt;
+    switch (param_info->value_class) {
     case ValueClass::Percent: {
         const auto number = parse_number(text);
         if (!number) return std::nullopt;

@@ -14,14 +14,14 @@ struct FieldEndPair {
     FieldEnd audio;
 };
 
-FieldEndPair make_field(const product::ParamSpec& spec) {
-    const FieldPair initial{std::clamp(spec.default_value, spec.min_value, spec.max_value), 0.0};
+FieldEndPair make_field(const product::ParamSpec& param_info) {
+    const FieldPair initial{std::clamp(param_info.default_value, param_info.min_value, param_info.max_value), 0.0};
     TripleBufferEnds to_audio = make_triple_buffer(initial);
     TripleBufferEnds to_main = make_triple_buffer(initial);
     return FieldEndPair{
-        FieldEnd(spec.id, spec.min_value, spec.max_value, initial.base, std::move(to_audio.writer),
+        FieldEnd(param_info.id, param_info.min_value, param_info.max_value, initial.base, std::move(to_audio.writer),
                  std::move(to_main.reader)),
-        FieldEnd(spec.id, spec.min_value, spec.max_value, initial.base, std::move(to_main.writer),
+        FieldEnd(param_info.id, param_info.min_value, param_info.max_value, initial.base, std::move(to_main.writer),
                  std::move(to_audio.reader)),
     };
 }

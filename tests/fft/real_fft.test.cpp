@@ -141,9 +141,9 @@ TEST(RealFft, ForwardMatchesDefinition) {
         RealFft fft;
         ASSERT_TRUE(fft.configure(n));
         const auto x = noise(n, static_cast<unsigned>(n));
-        std::vector<cf> spec(n / 2, cf(NAN, NAN));
-        fft.forward(x.data(), spec.data());
-        const Error e = compare(unpack(spec), reference_forward(x));
+        std::vector<cf> spectrum(n / 2, cf(NAN, NAN));
+        fft.forward(x.data(), spectrum.data());
+        const Error e = compare(unpack(spectrum), reference_forward(x));
         EXPECT_LT(e.rel_l2, kMaxRelL2) << "n=" << n;
         EXPECT_LT(e.rel_max, kMaxRelEntry) << "n=" << n;
     }
@@ -155,11 +155,11 @@ TEST(RealFft, InverseMatchesDefinition) {
         ASSERT_TRUE(fft.configure(n));
         // An arbitrary packed spectrum, not necessarily the transform of anything smooth.
         const auto raw = noise(n, static_cast<unsigned>(n) + 7);
-        std::vector<cf> spec(n / 2);
-        for (std::size_t k = 0; k < n / 2; ++k) spec[k] = cf(raw[2 * k], raw[2 * k + 1]);
+        std::vector<cf> spectrum(n / 2);
+        for (std::size_t k = 0; k < n / 2; ++k) spectrum[k] = cf(raw[2 * k], raw[2 * k + 1]);
         std::vector<float> x(n, NAN);
-        fft.inverse(spec.data(), x.data());
-        const Error e = compare(x, reference_inverse(spec));
+        fft.inverse(spectrum.data(), x.data());
+        const Error e = compare(x, reference_inverse(spectrum));
         EXPECT_LT(e.rel_l2, kMaxRelL2) << "n=" << n;
         EXPECT_LT(e.rel_max, kMaxRelEntry) << "n=" << n;
     }
@@ -170,10 +170,10 @@ TEST(RealFft, RoundTripScalesByN) {
         RealFft fft;
         ASSERT_TRUE(fft.configure(n));
         const auto x = noise(n, static_cast<unsigned>(n) + 13);
-        std::vector<cf> spec(n / 2);
+        std::vector<cf> spectrum(n / 2);
         std::vector<float> y(n);
-        fft.forward(x.data(), spec.data());
-        fft.inverse(spec.data(), y.data());
+        fft.forward(x.data(), spectrum.data());
+        fft.inverse(spectrum.data(), y.data());
         std::vector<double> want(n);
         for (std::size_t j = 0; j < n; ++j) want[j] = static_cast<double>(x[j]) * static_cast<double>(n);
         const Error e = compare(y, want);
@@ -188,16 +188,16 @@ TEST(RealFft, PackedDcAndNyquist) {
         RealFft fft;
         ASSERT_TRUE(fft.configure(n));
         std::vector<float> x(n);
-        std::vector<cf> spec(n / 2);
+        std::vector<cf> spectrum(n / 2);
         for (std::size_t j = 0; j < n; ++j) x[j] = 1.0f + ((j & 1) ? -0.5f : 0.5f);  // DC 1, Nyquist 0.5
-        fft.forward(x.data(), spec.data());
-        EXPECT_NEAR(spec[0].real(), static_cast<float>(n), 1e-4 * n) << "n=" << n;
-        EXPECT_NEAR(spec[0].imag(), 0.5f * static_cast<float>(n), 1e-4 * n) << "n=" << n;
-        for (std::size_t k = 1; k < n / 2; ++k) EXPECT_LT(std::abs(spec[k]), 1e-4 * n) << "n=" << n << " k=" << k;
+        fft.forward(x.data(), spectrum.data());
+        EXPECT_NEAR(spectrum[0].real(), static_cast<float>(n), 1e-4 * n) << "n=" << n;
+        EXPECT_NEAR(spectrum[0].imag(), 0.5f * static_cast<float>(n), 1e-4 * n) << "n=" << n;
+        for (std::size_t k = 1; k < n / 2; ++k) EXPECT_LT(std::abs(spectrum[k]), 1e-4 * n) << "n=" << n << " k=" << k;
 
-        std::fill(spec.begin(), spec.end(), cf(0.0f, 0.0f));
-        spec[0] = cf(2.0f, 3.0f);
-        fft.inverse(spec.data(), x.data());
+        std::fill(spectrum.begin(), spectrum.end(), cf(0.0f, 0.0f));
+        spectrum[0] = cf(2.0f, 3.0f);
+        fft.inverse(spectrum.data(), x.data());
         for (std::size_t j = 0; j < n; ++j) EXPECT_NEAR(x[j], (j & 1) ? -1.0f : 5.0f, 1e-5) << "n=" << n;
     }
 }
@@ -208,10 +208,10 @@ TEST(RealFft, InverseSingleBinIsCosine) {
     RealFft fft;
     ASSERT_TRUE(fft.configure(n));
     for (std::size_t k : {1u, 3u, 5u, 160u, 319u}) {
-        std::vector<cf> spec(n / 2, cf(0.0f, 0.0f));
-        spec[k] = cf(0.25f, -0.5f);
+        std::vector<cf> spectrum(n / 2, cf(0.0f, 0.0f));
+        spectrum[k] = cf(0.25f, -0.5f);
         std::vector<float> x(n);
-        fft.inverse(spec.data(), x.data());
+        fft.inverse(spectrum.data(), x.data());
         for (std::size_t j = 0; j < n; ++j) {
             const double a = 2.0 * std::numbers::pi * static_cast<double>((k * j) % n) / static_cast<double>(n);
             EXPECT_NEAR(x[j], 2.0 * (0.25 * std::cos(a) + 0.5 * std::sin(a)), 1e-5) << "k=" << k << " j=" << j;
@@ -224,11 +224,11 @@ TEST(RealFft, TransformsDoNotAllocate) {
         RealFft fft;
         ASSERT_TRUE(fft.configure(n));
         const auto x = noise(n, 5);
-        std::vector<cf> spec(n / 2);
+        std::vector<cf> spectrum(n / 2);
         std::vector<float> y(n);
         const long before = g_allocations.load(std::memory_order_relaxed);
-        fft.forward(x.data(), spec.data());
-        fft.inverse(spec.data(), y.data());
+        fft.forward(x.data(), spectrum.data());
+        fft.inverse(spectrum.data(), y.data());
         EXPECT_EQ(g_allocations.load(std::memory_order_relaxed), before) << "n=" << n;
     }
 }
@@ -246,9 +246,9 @@ TEST(RealFft, ReconfigureAndMoveKeepWorking) {
     EXPECT_EQ(moved.size(), 0u);  // NOLINT(bugprone-use-after-move)
     ASSERT_EQ(assigned.size(), 80u);
     const auto x = noise(80, 3);
-    std::vector<cf> spec(40);
-    assigned.forward(x.data(), spec.data());
-    const Error e = compare(unpack(spec), reference_forward(x));
+    std::vector<cf> spectrum(40);
+    assigned.forward(x.data(), spectrum.data());
+    const Error e = compare(unpack(spectrum), reference_forward(x));
     EXPECT_LT(e.rel_l2, kMaxRelL2);
 }
 
@@ -268,13 +268,13 @@ TEST(RealFft, AgreesWithFftw) {
         fftwf_destroy_plan(plan);
         std::vector<cd> want(out.begin(), out.end());
 
-        std::vector<cf> spec(n / 2);
-        fft.forward(x.data(), spec.data());
-        const Error e = compare(unpack(spec), want);
+        std::vector<cf> spectrum(n / 2);
+        fft.forward(x.data(), spectrum.data());
+        const Error e = compare(unpack(spectrum), want);
         EXPECT_LT(e.rel_l2, 4e-6) << "n=" << n;  // both sides carry float error
 
         std::vector<float> y(n);
-        fft.inverse(spec.data(), y.data());
+        fft.inverse(spectrum.data(), y.data());
         std::vector<double> scaled(n);
         for (std::size_t j = 0; j < n; ++j) scaled[j] = static_cast<double>(x[j]) * static_cast<double>(n);
         EXPECT_LT(compare(y, scaled).rel_l2, 4e-6) << "n=" << n;

@@ -21,19 +21,19 @@ TEST(ParamTable, IdsNamesRangesAndDefaultsInTableOrder) {
     };
     ASSERT_EQ(param_table().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const ParamSpec* spec = param_spec_at(i);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->id, expected[i].id) << i;
-        EXPECT_EQ(spec->name, expected[i].name) << i;
-        EXPECT_EQ(spec->name.data()[spec->name.size()], '\0') << i;
-        EXPECT_EQ(spec->min_value, expected[i].min) << i;
-        EXPECT_EQ(spec->max_value, expected[i].max) << i;
-        EXPECT_EQ(spec->default_value, expected[i].default_value) << i;
-        EXPECT_LE(spec->min_value, spec->default_value) << i;
-        EXPECT_GE(spec->max_value, spec->default_value) << i;
-        EXPECT_EQ(param_index(spec->id), i);
-        EXPECT_EQ(param_spec_by_id(spec->id), spec);
-        EXPECT_TRUE(is_known_param(spec->id));
+        const ParamSpec* param_info = param_spec_at(i);
+        ASSERT_NE(param_info, nullptr);
+        EXPECT_EQ(param_info->id, expected[i].id) << i;
+        EXPECT_EQ(param_info->name, expected[i].name) << i;
+        EXPECT_EQ(param_info->name.data()[param_info->name.size()], '\0') << i;
+        EXPECT_EQ(param_info->min_value, expected[i].min) << i;
+        EXPECT_EQ(param_info->max_value, expected[i].max) << i;
+        EXPECT_EQ(param_info->default_value, expected[i].default_value) << i;
+        EXPECT_LE(param_info->min_value, param_info->default_value) << i;
+        EXPECT_GE(param_info->max_value, param_info->default_value) << i;
+        EXPECT_EQ(param_index(param_info->id), i);
+        EXPECT_EQ(param_spec_by_id(param_info->id), param_info);
+        EXPECT_TRUE(is_known_param(param_info->id));
     }
     EXPECT_EQ(param_spec_at(11), nullptr);
     // The widened 32-bit default, not 0.8.
