@@ -54,6 +54,10 @@ class FrameTransform {
     // [audio thread] Copies m <= L samples of one channel at the shared write position.
     // Non-finite samples enter as 0 so one bad sample cannot poison every later frame.
     void write_input(std::uint32_t channel, const float* samples, std::uint32_t m);
+    // [audio thread] write_input for one finite sample.
+    void write_input_sample(std::uint32_t channel, float sample) {
+        input_[std::size_t{channel} * sizes_.block_length + write_pos_] = sample;
+    }
     // [audio thread] Moves the shared write position on after all channels wrote m samples.
     void advance_input(std::uint32_t m);
     // [audio thread] The next m <= L output samples of one channel, without consuming them.

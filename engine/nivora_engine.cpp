@@ -186,8 +186,8 @@ bool NivoraEngine::process_sample(float in_left, float in_right, float& out_left
     const MixRamp mix(smoother_);
     const float left = finite_or_zero(in_left);
     const float right = finite_or_zero(in_right);
-    transform_.write_input(0, &left, 1);
-    transform_.write_input(1, &right, 1);
+    transform_.write_input_sample(0, left);
+    transform_.write_input_sample(1, right);
     transform_.advance_input(1);
     const std::uint32_t phase = samples_since_hop_;
     out_left = mix.apply(position, left, wet_[phase]);

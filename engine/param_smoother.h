@@ -43,7 +43,10 @@ class ParamSmoother {
     void set_sample_rate(double sample_rate) { ramp_length_ = 0.02 * sample_rate; }
 
     // [audio thread, or at activation] A new target; latched when no ramp is running.
-    void set_target(Index index, double value) { target_[index] = value; }
+    void set_target(Index index, double value) {
+        target_[index] = value;
+        settled_ = false;
+    }
     double target(Index index) const { return target_[index]; }
     double previous(Index index) const { return previous_[index]; }
     double current(Index index) const { return current_[index]; }
@@ -65,6 +68,9 @@ class ParamSmoother {
     std::array<double, kCount> current_{};
     double progress_ = 0.0;
     double ramp_length_ = 960.0;
+    // previous == current == target with no ramp running: begin_block has nothing to latch.
+    // Checked first, as the engine begins a block for every frame of frame-by-frame hosts.
+    bool settled_ = false;
 };
 
 } // namespace nivora::engine

@@ -148,9 +148,13 @@ Result<Unit, EngineError> EngineProcessor::process_run(
         // Cleaned copies first: the host may process in place.
         clean_copy(in_l != nullptr ? in_l + done : nullptr, in_left_.data(), n);
         clean_copy(in_r != nullptr ? in_r + done : nullptr, in_right_.data(), n);
+        // A single frame (hosts running one-frame blocks) through the engine's leaner frame entry;
+        // the engine gives the same samples either way.
         const Result<Unit, EngineError> processed =
-            handle_.process(std::span(in_left_).first(n), std::span(in_right_).first(n),
-                            std::span(wet_left_).first(n), std::span(wet_right_).first(n));
+            n == 1 ? handle_.process_sample(in_left_[0], in_right_[0], wet_left_[0], wet_right_[0])
+                   : handle_.process(std::span(in_left_).first(n), std::span(in_right_).first(n),
+                                     std::span(wet_left_).first(n),
+                                     std::span(wet_right_).first(n));
         if (!processed.ok()) return processed;
 
         // The same plug-in-side mix as process_frame, frame by frame, over the engine's output.
