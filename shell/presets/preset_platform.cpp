@@ -8,6 +8,9 @@
 #ifdef __linux__
 #include "platform/linux/gtk_menu.h"
 #include "platform/linux/gtk_save_dialog.h"
+#elif defined(_WIN32)
+#include "platform/windows/win32_menu.h"
+#include "platform/windows/win32_save_dialog.h"
 #endif
 
 #include <mutex>
@@ -37,6 +40,9 @@ PresetPlatform preset_platform() {
 #ifdef __linux__
     services.menu = std::make_shared<platform::GtkMenu>();
     services.save_dialog = std::make_shared<platform::GtkSaveDialog>();
+#elif defined(_WIN32)
+    services.menu = std::make_shared<platform::Win32Menu>();
+    services.save_dialog = std::make_shared<platform::Win32SaveDialog>();
 #endif
     services.editor_window = [](MainThread& main) -> std::uintptr_t {
         return main.gui && main.gui->web_view ? main.gui->web_view->native_window() : 0;
