@@ -43,6 +43,15 @@ inline float load<float>(const float* p) {
 // load or store aliases only floats, so the compiler may keep other state in registers across it.
 using UnalignedFloat4 = float __attribute__((vector_size(16), aligned(alignof(float))));
 
+template <class T>
+T load(const std::uint32_t* p);
+template <>
+inline Mask4 load<Mask4>(const std::uint32_t* p) {
+    Mask4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 template <>
 inline Float4 load<Float4>(const float* p) {
     return *reinterpret_cast<const UnalignedFloat4*>(p);

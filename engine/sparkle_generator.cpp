@@ -4,6 +4,7 @@
 #include "engine/rank_select.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,8 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     }
     osc_bin_ = bank.bin;
     contributions_.assign(4 * std::size_t{bands}, 0.0f);
+    in_cut_.assign(bands, 0u);
+    rank_keys_.assign(bands, 0u);
     entry_.assign(bands, 0);
     candidates_.assign(bands, 0);
     keys_.assign(bands, 0u);
@@ -253,8 +256,10 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     for (std::uint32_t k = 0; k < bands_; ++k) {
         const float frequency = (osc_bin_[k] / fft_size_) * sample_rate_;
         const double f = frequency;
+        const bool in_cut = (settings.low_cut_hz <= f) & (f <= settings.high_cut_hz);
         candidates_[count] = k;
-        count += (settings.low_cut_hz <= f) & (f <= settings.high_cut_hz) ? 1u : 0u;
+        count += in_cut ? 1u : 0u;
+        in_cut_[k] = in_cut ? ~0u : 0u;
     }
     if (count == 0) return;
 
@@ -279,40 +284,59 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
             continue;
         }
         // Only the loudest m and the next one matter: find the power `edge` of the (m+1)-th
-        // loudest candidate by a selection, not a sort.
-        for (std::uint32_t i = 0; i < count; ++i) {
-            keys_[i] = power_rank_key(s.power[candidates_[i]]);
+        // loudest candidate by a selection, not a sort. It runs over every band, the ones outside
+        // the cuts keyed 0: they rank at or below every candidate, and m < count, so the edge is
+        // the same. In exchange the keys are computed, and compared below, four bands at a time.
+        std::uint32_t k = 0;
+        for (; k + 4 <= bands_; k += 4) {
+            const Float4 power = load<Float4>(&s.power[k]);
+            const Mask4 keep = (power > splat<Float4>(0.0f)) & load<Mask4>(&in_cut_[k]);
+            const Mask4 key = std::bit_cast<Mask4>(power) & keep;
+            std::memcpy(&rank_keys_[k], &key, sizeof key);
         }
-        const std::uint32_t edge = select_descending(keys_.data(), count, m);
-        // Louder than the edge: weight 1 (a select, not a branch: about half the candidates
-        // are louder). Candidates at the edge then fill the remaining full places in index
-        // order, the next one gets the partial weight, any others stay silent.
+        for (; k < bands_; ++k)
+            rank_keys_[k] = in_cut_[k] != 0 ? power_rank_key(s.power[k]) : 0u;
+        std::copy_n(rank_keys_.begin(), bands_, keys_.begin());
+        const std::uint32_t edge = select_descending(keys_.data(), bands_, m);
+        // Louder than the edge: weight 1, else 0 (outside the cuts: key 0, never louder). Keys are
+        // float bit patterns of positive powers, below 2^31, so a signed comparison orders them.
+        // Candidates at the edge then fill the remaining full places in index order, the next
+        // one gets the partial weight, any others stay silent.
         std::uint32_t louder = 0;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t k = candidates_[i];
-            const bool above = power_rank_key(s.power[k]) > edge;
+        const Mask4 edge4 = {std::int32_t(edge), std::int32_t(edge), std::int32_t(edge),
+                             std::int32_t(edge)};
+        k = 0;
+        for (; k + 4 <= bands_; k += 4) {
+            Mask4 key;
+            std::memcpy(&key, &rank_keys_[k], sizeof key);
+            const Mask4 above = key > edge4;
+            store(&s.weight[k], std::bit_cast<Float4>(above & std::bit_cast<Mask4>(splat<Float4>(1.0f))));
+            louder += static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(lane_bits(above))));
+        }
+        for (; k < bands_; ++k) {
+            const bool above = rank_keys_[k] > edge;
             s.weight[k] = above ? 1.0f : 0.0f;
             louder += above ? 1u : 0u;
         }
         std::uint32_t full_left = m - louder;
         bool partial_left = true;
         for (std::uint32_t i = 0; i < count && (full_left > 0 || partial_left); ++i) {
-            const std::uint32_t k = candidates_[i];
-            if (power_rank_key(s.power[k]) != edge) continue;
+            const std::uint32_t band = candidates_[i];
+            if (rank_keys_[band] != edge) continue;
             if (full_left > 0) {
-                s.weight[k] = 1.0f;
+                s.weight[band] = 1.0f;
                 --full_left;
             } else {
-                s.weight[k] = partial;
+                s.weight[band] = partial;
                 partial_left = false;
             }
         }
         // Who sounds, in band order (a partial weight may be 0).
         std::uint32_t sounding = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t k = candidates_[i];
-            s.sounding[sounding] = k;
-            sounding += s.weight[k] > 0.0f ? 1u : 0u;
+            const std::uint32_t band = candidates_[i];
+            s.sounding[sounding] = band;
+            sounding += s.weight[band] > 0.0f ? 1u : 0u;
         }
         s.sounding_count = sounding;
     }

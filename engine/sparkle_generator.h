@@ -135,6 +135,8 @@ class SparkleGenerator {
     std::vector<float> osc_bin_;
     std::vector<std::uint32_t> candidates_; // bands within the cuts, this hop
     std::vector<std::uint32_t> keys_;       // ranking keys of their powers, selection scratch
+    std::vector<std::uint32_t> in_cut_;     // per band: all ones when a candidate this hop
+    std::vector<std::uint32_t> rank_keys_;  // per band: ranking key (0 outside the cuts)
     std::vector<float> contributions_;      // resynthesis scratch: 4 values per band
     std::vector<std::uint32_t> entry_;      // resynthesis scratch: spectrum entry per band
 };
