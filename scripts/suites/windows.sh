@@ -18,7 +18,7 @@ dir=${NIVORA_WINDOWS_DIR:-$build/windows}
 start=$(date +%s)
 
 # The executables ctest runs here, one ctest entry each (see tests/CMakeLists.txt).
-tests=(integration_test integration_state_test global_data_test input_test windows_test)
+tests=(integration_test integration_state_test global_data_test input_test windows_test windows_presets_test)
 checks=(windows_dll_exports_and_imports)
 
 passed=0
