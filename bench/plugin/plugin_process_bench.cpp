@@ -1,7 +1,7 @@
 // The whole plug-in through its C ABI, the way a host runs it: 48 kHz stereo noise, several
-// block sizes. Reports the realtime factor (audio seconds per CPU second); the slowest single
-// 64-frame block as a share of its duration; and the cost of blocks deep in a decaying tail,
-// where denormal arithmetic would show.
+// block sizes. Reports the realtime factor (audio seconds per CPU second); the slowest 64-frame
+// blocks as a share of their duration; and the cost of blocks deep in a decaying tail, where
+// denormal arithmetic would show.
 //
 // Times are CPU times of the processing thread: on a loaded machine wall time mostly measures
 // the other processes. The per-block clock is read only in the worst-block benchmark, so the
@@ -154,36 +154,47 @@ BENCHMARK(BM_PluginProcess)
     ->Args({256, 50})
     ->MinTime(2.0);
 
-// The slowest single block (in practice one that carries a hop) as a percentage of its
-// duration, after one second of warm-up so the tail is built up and the instance's memory is
-// touched. Args: block size, Density in percent.
+// The slowest single block as a percentage of its duration, after one second of warm-up so the
+// tail is built up and the instance's memory is touched. The heavy blocks are the ones that carry
+// a hop (every 240 frames from activation): besides the raw maximum over all blocks, which on a
+// shared virtual machine also catches time stolen from the whole machine (the thread's CPU clock
+// keeps running then), the median and 99th percentile over the hop-carrying blocks are reported.
+// Args: block size, Density in percent.
 void BM_PluginWorstBlock(benchmark::State& state) {
     const auto block = static_cast<uint32_t>(state.range(0));
+    constexpr uint64_t hop = 240;
     LoadedPlugin plugin(block, with_density(static_cast<double>(state.range(1)) / 100.0));
     Signal signal(block);
     std::size_t position = 0;
+    uint64_t frames = 0;
     const auto step = [&] {
         if (position + block > signal.left.size()) position = 0;
         float* in[2] = {signal.left.data() + position, signal.right.data() + position};
         float* out[2] = {signal.out_left.data(), signal.out_right.data()};
         plugin.process(in, out, block);
         position += block;
+        frames += block;
     };
-    for (uint32_t done = 0; done < 48000; done += block) step();
+    while (frames < 48000) step();
     double worst = 0.0;
-    double total = 0.0;
+    std::vector<double> hop_blocks;
     for (auto _ : state) {
+        const bool carries_hop = (frames + block) / hop > frames / hop;
         const double start = thread_cpu_seconds();
         step();
         const double took = thread_cpu_seconds() - start;
         worst = std::max(worst, took);
-        total += took;
+        if (carries_hop) hop_blocks.push_back(took);
         benchmark::DoNotOptimize(signal.out_left.data());
     }
     const double duration = block / sample_rate;
+    std::sort(hop_blocks.begin(), hop_blocks.end());
+    const auto percentile = [&](double p) {
+        return hop_blocks.empty() ? 0.0 : hop_blocks[static_cast<std::size_t>(p * static_cast<double>(hop_blocks.size() - 1))];
+    };
     state.counters["worst_block_pct"] = 100.0 * worst / duration;
-    state.counters["worst_block_us"] = 1e6 * worst;
-    state.counters["mean_block_pct"] = 100.0 * total / static_cast<double>(state.iterations()) / duration;
+    state.counters["hop_block_median_pct"] = 100.0 * percentile(0.5) / duration;
+    state.counters["hop_block_p99_pct"] = 100.0 * percentile(0.99) / duration;
 }
 BENCHMARK(BM_PluginWorstBlock)
     ->ArgNames({"block", "density_pct"})
