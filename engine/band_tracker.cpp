@@ -80,11 +80,32 @@ void BandTracker::track_deferred(const BandBank& bank,
 
     // Band samples: entries i and i + 1 blended by t; for i = 0 the imaginary part blends in
     // the Nyquist coefficient, as the packed layout puts it there.
+    // Four bands at a time: each band's two entries are one 16-byte load (re, im, re', im'), and
+    // the blend runs on two bands per vector before the lanes are sorted into re and im.
     for (std::uint32_t c = 0; c < channels_; ++c) {
         const float* z = reinterpret_cast<const float*>(spectra[c]);
         ChannelState& s = state_[c];
-        for (std::uint32_t k = 0; k < bands_; ++k) {
-            const float* entry = z + 2 * std::size_t{bank.sample_index[k]};
+        const std::uint32_t* index = bank.sample_index.data();
+        std::uint32_t k = 0;
+        for (; k + 4 <= bands_; k += 4) {
+            const Float4 a = load<Float4>(z + 2 * std::size_t{index[k]});
+            const Float4 b = load<Float4>(z + 2 * std::size_t{index[k + 1]});
+            const Float4 c2 = load<Float4>(z + 2 * std::size_t{index[k + 2]});
+            const Float4 d = load<Float4>(z + 2 * std::size_t{index[k + 3]});
+            const Float4 t = load<Float4>(&bank.sample_frac[k]);
+            const Float4 lo_ab = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+            const Float4 hi_ab = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+            const Float4 lo_cd = __builtin_shufflevector(c2, d, 0, 1, 4, 5);
+            const Float4 hi_cd = __builtin_shufflevector(c2, d, 2, 3, 6, 7);
+            const Float4 t_ab = __builtin_shufflevector(t, t, 0, 0, 1, 1);
+            const Float4 t_cd = __builtin_shufflevector(t, t, 2, 2, 3, 3);
+            const Float4 x_ab = lo_ab + (hi_ab - lo_ab) * t_ab;
+            const Float4 x_cd = lo_cd + (hi_cd - lo_cd) * t_cd;
+            store(&s.x_re[k], __builtin_shufflevector(x_ab, x_cd, 0, 2, 4, 6));
+            store(&s.x_im[k], __builtin_shufflevector(x_ab, x_cd, 1, 3, 5, 7));
+        }
+        for (; k < bands_; ++k) {
+            const float* entry = z + 2 * std::size_t{index[k]};
             const float t = bank.sample_frac[k];
             s.x_re[k] = entry[0] + (entry[2] - entry[0]) * t;
             s.x_im[k] = entry[1] + (entry[3] - entry[1]) * t;

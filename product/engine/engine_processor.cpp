@@ -135,6 +135,17 @@ Result<Unit, EngineError> EngineProcessor::process_run(
     const float* in_r = in_channels > 1 && in[1] != nullptr ? in[1] + first : nullptr;
     float* out_l = out_channels > 0 && out[0] != nullptr ? out[0] + first : nullptr;
     float* out_r = out_channels > 1 && out[1] != nullptr ? out[1] + first : nullptr;
+    if (count == 1) {
+        // One-frame blocks: the frame step itself, without the stretch bookkeeping.
+        const float frame_in[2] = {in_l != nullptr ? *in_l : 0.0f, in_r != nullptr ? *in_r : 0.0f};
+        float frame_out[2];
+        const Result<Unit, EngineError> done =
+            process_frame(frame_in, frame_out, params, {}, flags, sink);
+        if (!done.ok()) return done;
+        if (out_l != nullptr) *out_l = frame_out[0];
+        if (out_r != nullptr) *out_r = frame_out[1];
+        return Unit{};
+    }
     const std::uint32_t longest = std::min(kStretch, handle_.max_block_size());
     for (std::uint32_t done = 0; done < count;) {
         // The flags as process_frame reads them, once per stretch.
