@@ -83,6 +83,56 @@ BENCHMARK(BM_ProcessFrame)
     ->Args({50, 0})
     ->Args({100, 1});
 
+// process_run over stretches of 256 frames, the way the audio processor drives the engine between
+// events. range(0): Density in percent; range(1): 1 = editor open (every hop's spectrum computed
+// and handed to the sink). The editor's share is the difference between the two.
+void BM_ProcessRun(benchmark::State& state) {
+    constexpr std::uint32_t stretch = 256;
+    ParamSamples params = default_param_samples();
+    params[param_slot::density].value = static_cast<double>(state.range(0)) / 100.0;
+    auto made = EngineProcessor::create(rate, stretch, params, 1);
+    if (!made.ok()) {
+        state.SkipWithError("engine creation failed");
+        return;
+    }
+    EngineProcessor& processor = made.value();
+    Flags flags;
+    flags.open = state.range(1) != 0;
+    Sink sink;
+    sink.frame.resize_for(processor.band_count());
+
+    // Two seconds of noise as two channels.
+    const std::vector<float> input = noise();
+    const std::vector<float> left(input.begin(), input.begin() + 96000);
+    const std::vector<float> right(input.begin() + 96000, input.end());
+    std::vector<float> out_left(stretch), out_right(stretch);
+    std::uint32_t at = 0;
+    const auto step = [&] {
+        if (at + stretch > left.size()) at = 0;
+        // The input buffers start at the stretch, so frame index 0 addresses both sides.
+        const float* in[2] = {left.data() + at, right.data() + at};
+        float* out[2] = {out_left.data(), out_right.data()};
+        (void)processor.process_run(in, 2, out, 2, 0, stretch, params, {}, flags, &sink);
+        at += stretch;
+    };
+    for (int i = 0; i < 48000 / static_cast<int>(stretch); ++i)
+        step(); // one second to build the tail up
+
+    for (auto _ : state) {
+        step();
+        benchmark::DoNotOptimize(out_left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * stretch);
+    state.counters["realtime_factor"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * stretch / rate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProcessRun)
+    ->ArgNames({"density_pct", "editor"})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({50, 0})
+    ->Args({50, 1});
+
 // The engine's own per-frame entry under the same load: the difference to BM_ProcessFrame is
 // what the frame step adds (flags, mixing, spectrum hand-off).
 void BM_EngineProcessSample(benchmark::State& state) {
