@@ -102,7 +102,10 @@ TestHost::TestHost(HostOptions options) : options_(options) {
     host_.request_callback = [](const clap_host_t* h) {
         TestHost& host = self(h);
         host.callback_requests.fetch_add(1, std::memory_order_relaxed);
-        if (host.record_calls) host.calls.push_back("request_callback");
+        // Any thread may ask (the preset scan thread does); the call list is the test thread's.
+        if (host.record_calls && std::this_thread::get_id() == host.owner_thread_) {
+            host.calls.push_back("request_callback");
+        }
     };
     if (options_.get_extension) {
         host_.get_extension = [](const clap_host_t* h, const char* id) -> const void* {

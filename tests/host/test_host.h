@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nivora::testing {
@@ -64,7 +65,8 @@ public:
     // "params.rescan:<flags>", "latency.changed", "undo.begin_change", "undo.change_made:<name>",
     // "undo.cancel_change", "gui.request_resize:<w>x<h>", "get_extension:<id>".
     std::vector<std::string> calls;
-    // Off for audio-thread tests: recording a call allocates. Callback requests are counted always.
+    // Off for audio-thread tests: recording a call allocates. Callback requests are counted always,
+    // and recorded only when made on the thread that built the host.
     bool record_calls = true;
     std::atomic<int> callback_requests{0};
     std::vector<LogRecord> logs;
@@ -77,6 +79,7 @@ public:
 private:
     static TestHost& self(const clap_host_t* host);
     HostOptions options_;
+    std::thread::id owner_thread_ = std::this_thread::get_id();
     clap_host_t host_{};
     clap_host_log_t log_{};
     clap_host_params_t params_{};
