@@ -165,7 +165,8 @@ void FrameTransform::analyse(std::uint32_t channel) {
     const std::uint32_t n = sizes_.fft_size;
     const float* ring = input_.data() + std::size_t{channel} * length;
     float* t = scratch_.data();
-    std::fill(scratch_.begin(), scratch_.end(), 0.0f);
+    // The frame fills t[0, L - P) and t[N - P, N); only the gap between is zeroed.
+    std::fill(t + (length - peak_), t + (n - peak_), 0.0f);
     // x[j] is ring[(write + j) mod L], oldest first; it goes to t[(j - P) mod N] so the window's
     // peak sample sits at index 0 and the samples before it wrap to the end.
     const std::uint32_t wrap = length - write_pos_;

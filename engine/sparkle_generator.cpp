@@ -243,10 +243,6 @@ void SparkleGenerator::advance_bands(ChannelState& s, std::uint32_t k) {
 }
 
 void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
-    for (ChannelState& s : state_)
-        std::fill(s.weight.begin(), s.weight.end(), 0.0f);
-    for (ChannelState& s : state_)
-        s.sounding_count = 0;
     float density = static_cast<float>(settings.sparkle_density);
     if (!(density > 0.0f)) density = 0.0f;
     if (density > 1.0f) density = 1.0f;
@@ -261,11 +257,22 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
         count += in_cut ? 1u : 0u;
         in_cut_[k] = in_cut ? ~0u : 0u;
     }
-    if (count == 0) return;
+    if (count == 0) {
+        for (ChannelState& s : state_) {
+            std::fill(s.weight.begin(), s.weight.end(), 0.0f);
+            s.sounding_count = 0;
+        }
+        return;
+    }
 
+    // Every candidate at weight 1, every other band at 0.
     const auto all_sound = [this, count](ChannelState& s) {
-        for (std::uint32_t i = 0; i < count; ++i)
-            s.weight[candidates_[i]] = 1.0f;
+        const Mask4 one = std::bit_cast<Mask4>(splat<Float4>(1.0f));
+        std::uint32_t k = 0;
+        for (; k + 4 <= bands_; k += 4)
+            store(&s.weight[k], std::bit_cast<Float4>(load<Mask4>(&in_cut_[k]) & one));
+        for (; k < bands_; ++k)
+            s.weight[k] = in_cut_[k] != 0 ? 1.0f : 0.0f;
         std::copy_n(candidates_.begin(), count, s.sounding.begin());
         s.sounding_count = count;
     };
