@@ -67,8 +67,8 @@ void BandTracker::track(const BandBank& bank, std::span<const std::complex<float
 }
 
 void BandTracker::track_deferred(const BandBank& bank,
-                                 std::span<const std::complex<float>* const> spectra,
-                                 double decay, double damping) {
+                                 std::span<const std::complex<float>* const> spectra, double decay,
+                                 double damping) {
     const float gamma =
         static_cast<float>(static_cast<double>(static_cast<float>(decay * 5.0 / 1000.0)) * -2.3);
     const float damping32 = static_cast<float>(damping);

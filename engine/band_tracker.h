@@ -47,9 +47,8 @@ class BandTracker {
     // [audio thread] track() up to S's forward smoothing pass, a serial chain through all bands.
     // finish_target then completes S band by band, so the chain can run alongside other per-band
     // work: S[k] is final once finish_target(k + 1) has run. E and T are final at once.
-    void track_deferred(const BandBank& bank,
-                        std::span<const std::complex<float>* const> spectra, double decay,
-                        double damping);
+    void track_deferred(const BandBank& bank, std::span<const std::complex<float>* const> spectra,
+                        double decay, double damping);
     // [audio thread] Completes S below band `end` (<= bands()); calls after track_deferred in
     // ascending order, and no-ops once S is complete.
     void finish_target(std::uint32_t end);

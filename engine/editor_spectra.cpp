@@ -67,11 +67,11 @@ void EditorSpectra::compute(const BandBank& bank, const BandTracker& tracker,
         target_[k] = level[k] * target_scale;
 }
 
-std::uint32_t EditorSpectra::band_at(std::span<const float> bins, std::uint32_t k,
-                                     float position) {
+std::uint32_t EditorSpectra::band_at(std::span<const float> bins, std::uint32_t k, float position) {
     // Compared bitwise, so a hit is the very same input. An empty entry holds a NaN and band 0,
     // which is what nearest_band answers for a NaN.
-    if (std::bit_cast<std::uint32_t>(position) != std::bit_cast<std::uint32_t>(cached_position_[k])) {
+    if (std::bit_cast<std::uint32_t>(position) !=
+        std::bit_cast<std::uint32_t>(cached_position_[k])) {
         cached_position_[k] = position;
         cached_band_[k] = nearest_band(bins, position);
     }

@@ -86,7 +86,8 @@ inline Float4 zero_unless_positive(Float4 keep, Float4 x) {
 
 // a where the mask is set, else b.
 inline Float4 select(Mask4 mask, Float4 a, Float4 b) {
-    return std::bit_cast<Float4>((std::bit_cast<Mask4>(a) & mask) | (std::bit_cast<Mask4>(b) & ~mask));
+    return std::bit_cast<Float4>((std::bit_cast<Mask4>(a) & mask) |
+                                 (std::bit_cast<Mask4>(b) & ~mask));
 }
 
 // One bit per lane of a comparison result (lane i -> bit i).

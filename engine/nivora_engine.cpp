@@ -50,8 +50,8 @@ struct MixRamp {
 
     // apply() for m samples from sample `first` of the ramp. Input samples enter as in the rings:
     // non-finite ones as 0.
-    void apply(const ParamSmoother::Ramp& ramp, std::uint32_t first, const float* x,
-               const float* y, float* out, std::uint32_t m) const {
+    void apply(const ParamSmoother::Ramp& ramp, std::uint32_t first, const float* x, const float* y,
+               float* out, std::uint32_t m) const {
         if (ramp.step != 0.0 && (dry_change != 0.0 || wet_change != 0.0)) {
             for (std::uint32_t i = 0; i < m; ++i)
                 out[i] = apply(ramp.at(first + i), finite_or_zero(x[i]), y[i]);

@@ -99,8 +99,7 @@ inline void SparkleGenerator::trigger_band(ChannelState& s, std::uint32_t k, con
 }
 
 void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBank& bank,
-                                            BandTracker& tracker,
-                                            const HopConstants& constants) {
+                                            BandTracker& tracker, const HopConstants& constants) {
     ChannelState& s = state_[channel];
     // Most bands neither trigger nor reseed, or all of a group reseed (silence): those groups go
     // four at a time, the others band by band. Either way the draws are used in band order.
@@ -151,9 +150,8 @@ bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k, const BandTra
     return true;
 }
 
-float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl,
-                                  const BandBank& bank, const BandTracker& tracker,
-                                  const HopConstants& constants) {
+float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl, const BandBank& bank,
+                                  const BandTracker& tracker, const HopConstants& constants) {
     const std::span<const float> t_re = tracker.estimate_re();
     const std::span<const float> t_im = tracker.estimate_im();
     float power = constants.start_gain * lvl;
@@ -317,8 +315,10 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
             Mask4 key;
             std::memcpy(&key, &rank_keys_[k], sizeof key);
             const Mask4 above = key > edge4;
-            store(&s.weight[k], std::bit_cast<Float4>(above & std::bit_cast<Mask4>(splat<Float4>(1.0f))));
-            louder += static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(lane_bits(above))));
+            store(&s.weight[k],
+                  std::bit_cast<Float4>(above & std::bit_cast<Mask4>(splat<Float4>(1.0f))));
+            louder +=
+                static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(lane_bits(above))));
         }
         for (; k < bands_; ++k) {
             const bool above = rank_keys_[k] > edge;
@@ -358,7 +358,7 @@ void SparkleGenerator::prepare_contributions(const ChannelState& s) {
         const Float4 w = load<Float4>(&s.weight[k]);
         Float4 x = load<Float4>(&osc_bin_[k]);
         const Float4 last = splat<Float4>(last_position);
-        x = select(last < x, last, x); // std::min(x, last)
+        x = select(last < x, last, x);                   // std::min(x, last)
         const Int4 i = __builtin_convertvector(x, Int4); // floor: positions are >= 0
         const Float4 t = x - __builtin_convertvector(i, Float4);
         const Float4 o_re = w * load<Float4>(&s.o_re[k]);

@@ -123,11 +123,11 @@ Result<Unit, EngineError> EngineProcessor::process_frame(
     return Unit{};
 }
 
-Result<Unit, EngineError> EngineProcessor::process_run(
-    const float* const* in, std::uint32_t in_channels, float* const* out,
-    std::uint32_t out_channels, std::uint32_t first, std::uint32_t count,
-    const ParamSamples& params, std::span<const std::uint32_t> changed_ids, FrameFlags& flags,
-    SpectrumFrameSink* sink) {
+Result<Unit, EngineError>
+EngineProcessor::process_run(const float* const* in, std::uint32_t in_channels, float* const* out,
+                             std::uint32_t out_channels, std::uint32_t first, std::uint32_t count,
+                             const ParamSamples& params, std::span<const std::uint32_t> changed_ids,
+                             FrameFlags& flags, SpectrumFrameSink* sink) {
     const Result<Unit, EngineError> applied = apply_changes(params, changed_ids);
     if (!applied.ok()) return applied;
 
@@ -164,8 +164,7 @@ Result<Unit, EngineError> EngineProcessor::process_run(
         const Result<Unit, EngineError> processed =
             n == 1 ? handle_.process_sample(in_left_[0], in_right_[0], wet_left_[0], wet_right_[0])
                    : handle_.process(std::span(in_left_).first(n), std::span(in_right_).first(n),
-                                     std::span(wet_left_).first(n),
-                                     std::span(wet_right_).first(n));
+                                     std::span(wet_left_).first(n), std::span(wet_right_).first(n));
         if (!processed.ok()) return processed;
 
         // The same plug-in-side mix as process_frame, frame by frame, over the engine's output.
