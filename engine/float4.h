@@ -112,8 +112,7 @@ inline bool any_nan(float x) {
     return x != x;
 }
 inline bool any_nan(Float4 x) {
-    const Mask4 nan = x != x;
-    return (nan[0] | nan[1] | nan[2] | nan[3]) != 0;
+    return any_true(x != x);
 }
 
 } // namespace nivora::engine
