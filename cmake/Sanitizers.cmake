@@ -45,16 +45,29 @@ endif()
 # them, and unwinding through it leaves stale stack poisoning behind), and the sanitizer
 # symbols it references resolve from the executable at load time, so --no-undefined goes too.
 # The shipped binary is the plain build's; this one is for finding faults.
-function(nivora_relink_sanitized_plugin)
-    if(NOT TARGET nivora)
-        return()
+#
+# Test executables that count allocations by replacing the global operator new cannot link with
+# ThreadSanitizer: its static runtime defines operator new too, and its shared runtime does not
+# start on this system. They test single-threaded signal processing (the engine and its FFT),
+# where TSan has nothing to find, so the TSan build leaves them out (their "<name>_NOT_BUILT"
+# placeholders are not run).
+set(NIVORA_TSAN_SKIPPED_TARGETS engine_test engine_glue_test nivora_fft_tests)
+function(nivora_adjust_sanitized_targets)
+    if(TARGET nivora)
+        get_target_property(options nivora LINK_OPTIONS)
+        if(options)
+            list(REMOVE_ITEM options -static-libstdc++ -static-libgcc -Wl,--no-undefined)
+            set_target_properties(nivora PROPERTIES LINK_OPTIONS "${options}")
+        endif()
     endif()
-    get_target_property(options nivora LINK_OPTIONS)
-    if(options)
-        list(REMOVE_ITEM options -static-libstdc++ -static-libgcc -Wl,--no-undefined)
-        set_target_properties(nivora PROPERTIES LINK_OPTIONS "${options}")
+    if(NIVORA_SANITIZE STREQUAL "thread")
+        foreach(target ${NIVORA_TSAN_SKIPPED_TARGETS})
+            if(TARGET ${target})
+                set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+            endif()
+        endforeach()
     endif()
 endfunction()
 if(nivora_sanitizer_flags OR NIVORA_FUZZ)
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nivora_relink_sanitized_plugin)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nivora_adjust_sanitized_targets)
 endif()

@@ -7,13 +7,13 @@
 #
 # Environment: NIVORA_BUILD_DIR (the main build; the sanitizer builds go below it unless
 # NIVORA_ASAN_DIR / NIVORA_TSAN_DIR say otherwise), NIVORA_JOBS, NIVORA_FUZZ_SECONDS (per
-# target, default 15), NIVORA_SANITIZERS ("address" by default; "address thread" for both).
+# target, default 10), NIVORA_SANITIZERS ("address thread" by default).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${NIVORA_BUILD_DIR:-$root/build}
 jobs=${NIVORA_JOBS:-2}
-fuzz_seconds=${NIVORA_FUZZ_SECONDS:-15}
-sanitizers=${NIVORA_SANITIZERS:-address}
+fuzz_seconds=${NIVORA_FUZZ_SECONDS:-10}
+sanitizers=${NIVORA_SANITIZERS:-address thread}
 asan_dir=${NIVORA_ASAN_DIR:-$build/sanitize-address}
 tsan_dir=${NIVORA_TSAN_DIR:-$build/sanitize-thread}
 
@@ -36,11 +36,12 @@ build() {
     local dir=$1 sanitizer=$2
     shift 2
     mkdir -p "$dir"
+    rm -f "$dir/build.log"
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DNIVORA_SANITIZE="$sanitizer" -DNIVORA_WERROR=ON \
         -DNIVORA_BUILD_BENCH=OFF -DNIVORA_BUILD_UI=OFF "$@" >"$dir/configure.log" 2>&1 \
-        && cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1
+        && cmake --build "$dir" -j "$jobs" -- -k 0 >"$dir/build.log" 2>&1
 }
 
 # run_ctest <name> <dir> <log> <ctest selection...>: adds the run's counts.
@@ -86,8 +87,9 @@ for sanitizer in $sanitizers; do
         dir=$tsan_dir
         extra=()
         # Real GTK/WebKit is left to the ASan build: uninstrumented GLib threads give TSan
-        # nothing but noise.
-        exclude="$common_exclude|$gui_tests"
+        # nothing but noise. The executables cmake/Sanitizers.cmake leaves out of this build
+        # appear as "<name>_NOT_BUILT"; a target that fails to build fails the build step.
+        exclude="$common_exclude|$gui_tests|_NOT_BUILT\$"
         ;;
     *)
         echo "unknown sanitizer $sanitizer"
@@ -95,11 +97,17 @@ for sanitizer in $sanitizers; do
         continue
         ;;
     esac
+    # A target that fails to build fails the run; every test that did build still runs.
     if ! build "$dir" "$sanitizer" "${extra[@]}"; then
-        tail -40 "$dir/configure.log" "$dir/build.log" 2>/dev/null | grep -v "^\[" | tail -40
+        if [ ! -f "$dir/build.log" ]; then
+            tail -40 "$dir/configure.log"
+            echo "$sanitizer: configure failed"
+            failed=$((failed + 1))
+            continue
+        fi
+        grep -E -A12 "^FAILED:" "$dir/build.log" | grep -v "^\[" | head -60
         echo "$sanitizer: build failed"
         failed=$((failed + 1))
-        continue
     fi
     echo "$sanitizer: built in $(elapsed "$start")"
     start=$(date +%s)

@@ -1,28 +1,34 @@
 // Pieces the fuzz targets share: a failed check that libFuzzer reports as a crash, host streams
-// over memory, and an instance's main-thread half with every state domain, driven as the plug-in
-// drives it but without loading the binary (so the fuzzer sees the coverage).
+// over memory, and an instance's main-thread half with its preset and undo modules, driven as
+// the plug-in drives it but without loading the binary (so the fuzzer sees the coverage).
 #pragma once
 
 #include "framework/log/logger.h"
-#include "framework/state/domain_names.h"
-#include "framework/state/preset_meta.h"
-#include "framework/state/undo_state_domain.h"
+#include "product/params/param_table.h"
 #include "shell/host/host_extensions.h"
 #include "shell/main_thread/main_thread.h"
 #include "shell/main_thread/tick.h"
 #include "shell/main_thread/tick_hooks.h"
+#include "shell/presets/preset_module.h"
+#include "shell/undo/undo_module.h"
+#include "shell/state/host_state.h"
 #include "shell/util/param_event_queue.h"
+#include "tests/host/event_lists.h"
 #include "tests/host/test_host.h"
 
 #include <clap/all.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,44 +88,45 @@ public:
     int events = 0;
 };
 
-class MetaPresets final : public nivora::shell::PresetHooks {
-public:
-    nivora::state::StateDomain& preset_meta_domain() override { return meta; }
-    nivora::state::PresetMetaDomain meta{std::string(nivora::state::preset_meta_domain_name),
-                                         nivora::state::PresetMeta{std::nullopt, "Default", false}, true};
-};
+// The preset services with nothing behind them: no menu, no save dialog, no window.
+inline nivora::shell::PresetPlatform quiet_preset_platform() {
+    nivora::shell::PresetPlatform services;
+    services.open_folder = [](const std::filesystem::path&) -> nivora::Result<nivora::Unit> {
+        return nivora::Unit{};
+    };
+    services.editor_window = [](nivora::shell::MainThread&) -> std::uintptr_t { return 0; };
+    return services;
+}
 
-// The history kept as its persisted form, which is all the undo domain needs. Like the real
-// history after construction it holds one step, so that a save always loads again.
-class StoredUndo final : public nivora::shell::UndoHooks, public nivora::state::UndoDomainHook {
-public:
-    StoredUndo() { history.steps.emplace_back(); }
-
-    nivora::state::StateDomain& undo_domain() override { return domain; }
-    nivora::state::UndoPayload undo_payload() const override { return history; }
-    void replace_history(nivora::state::UndoPayload payload) override { history = std::move(payload); }
-    std::string editor_detail() const override { return R"({"canUndo":false,"canRedo":false})"; }
-
-    nivora::state::UndoPayload history;
-    nivora::state::UndoStateDomain domain{*this};
-};
-
-// A constructed instance's main-thread half with a host that offers clap.params, an open
-// editor, the PresetMeta and Undo domains, and (after `activate`) the parameter event queue.
+// A constructed instance's main-thread half as init builds it (steps I2-I13) with its real
+// preset and undo modules, a host that offers clap.params and clap.undo, an open editor and,
+// after `activate`, the parameter event queue. The preset folder is `preset_folder` (empty: no
+// presets on disk); its scan thread is not started, so every run is the same.
 struct Instance {
-    Instance() {
+    explicit Instance(std::filesystem::path preset_folder = {}) {
+        using namespace nivora::shell;
         silence_log();
-        main = std::make_unique<nivora::shell::MainThread>(host.clap(), nivora::shell::FieldStore::create_pair());
-        main->tempo = std::make_shared<nivora::shell::TempoHolder>();
-        main->host_extensions.params = static_cast<const clap_host_params_t*>(
-            nivora::shell::query_host_extension(host.clap(), CLAP_EXT_PARAMS));
+        main = std::make_unique<MainThread>(host.clap(), FieldStore::create_pair());
+        main->tempo = std::make_shared<TempoHolder>();
+        main->host_extensions.undo = static_cast<const clap_host_undo_t*>(query_host_extension(host.clap(), CLAP_EXT_UNDO));
+        main->host_extensions.params =
+            static_cast<const clap_host_params_t*>(query_host_extension(host.clap(), CLAP_EXT_PARAMS));
+
+        // install_presets_and_undo without the scan thread and the start-up preset.
+        auto undo_module = std::make_unique<UndoModule>(HostUndo{main->host, main->host_extensions.undo});
+        auto preset_module = std::make_unique<PresetModule>(
+            main->host, PresetModule::Options{std::move(preset_folder), quiet_preset_platform(), std::chrono::hours(1)});
+        preset_module->link_undo(undo_module.get());
+        undo_module->link_presets(preset_module.get());
+        undo_module->watch(preset_module->meta_domain());
+        presets = preset_module.get();
+        main->tick_state.install_presets(std::move(preset_module));
+        main->tick_state.install_undo(std::move(undo_module));
+
         auto counting = std::make_unique<CountingEditor>();
         editor = counting.get();
         main->tick_state.install_editor_host(std::move(counting));
-        main->tick_state.install_presets(std::make_unique<MetaPresets>());
-        main->tick_state.install_undo(std::make_unique<StoredUndo>());
-        nivora::shell::construction_tick(*main);
-        host.record_calls = false;
+        construction_tick(*main);
     }
 
     void activate() {
@@ -128,10 +135,74 @@ struct Instance {
         consumer.emplace(std::move(queue.consumer));
     }
 
-    nivora::testing::TestHost host;
+    nivora::testing::TestHost host{host_options()};
     std::unique_ptr<nivora::shell::MainThread> main;
+    nivora::shell::PresetModule* presets = nullptr;
     CountingEditor* editor = nullptr;
     std::optional<nivora::shell::ParamEventConsumer> consumer;
+
+private:
+    static nivora::testing::HostOptions host_options() {
+        nivora::testing::HostOptions options;
+        options.undo = true;
+        return options;
+    }
 };
+
+// What the host hears from the audio thread, checked event by event across a whole run: only
+// known ids, finite values inside the parameter's range, and gestures that begin before they end.
+class HostView {
+public:
+    // Everything the audio thread would hand the host at its next process call.
+    void drain(Instance& instance) {
+        nivora::testing::OutputEvents out;
+        instance.consumer->drain_param_events(out.clap());
+        for (std::size_t i = 0; i < out.events.size(); ++i) check(out, i);
+    }
+
+    bool any_gesture_running() const { return !running_.empty(); }
+
+private:
+    void check(const nivora::testing::OutputEvents& out, std::size_t i) {
+        using namespace nivora::product;
+        const auto type = out.header(i).type;
+        if (type == CLAP_EVENT_PARAM_VALUE) {
+            const auto event = out.as<clap_event_param_value_t>(i);
+            const ParamSpec* spec = param_spec_by_id(event.param_id);
+            require(spec != nullptr, "a value event for an unknown id");
+            require(std::isfinite(event.value), "a non-finite value reached the host");
+            require(event.value >= spec->min_value && event.value <= spec->max_value,
+                    "a value outside the parameter's range reached the host");
+            return;
+        }
+        require(type == CLAP_EVENT_PARAM_GESTURE_BEGIN || type == CLAP_EVENT_PARAM_GESTURE_END,
+                "an unexpected event type reached the host");
+        const auto event = out.as<clap_event_param_gesture_t>(i);
+        require(is_known_param(event.param_id), "a gesture event for an unknown id");
+        if (type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
+            require(running_.insert(event.param_id).second, "a gesture began twice");
+        } else {
+            require(running_.erase(event.param_id) == 1, "a gesture ended that never began");
+        }
+    }
+
+    std::set<std::uint32_t> running_;
+};
+
+// The host's project save (clap.state save); must succeed whatever state the instance is in.
+inline std::vector<std::uint8_t> save_project(Instance& instance) {
+    OutputStream out;
+    require(nivora::shell::save_host_state(*instance.main, out.clap).ok(), "the state does not save");
+    return std::move(out.data);
+}
+
+// A project saved now must open in a fresh instance and save to the same bytes again.
+inline void require_project_round_trip(Instance& instance) {
+    const auto saved = save_project(instance);
+    Instance fresh;
+    InputStream in{saved};
+    require(nivora::shell::load_host_state(*fresh.main, in.clap).ok(), "a saved state does not load");
+    require(save_project(fresh) == saved, "a saved state does not save to the same bytes");
+}
 
 } // namespace fuzz
