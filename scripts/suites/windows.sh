@@ -61,7 +61,7 @@ if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/min
     failed=1
     finish
 fi
-if ! cmake --build "$dir" -j "$jobs" --target nivora "${tests[@]}" >"$dir/build.log" 2>&1; then
+if ! cmake --build "$dir" -j "$jobs" --target nivora "${tests[@]}" wine_desktop_holder >"$dir/build.log" 2>&1; then
     grep -E -B2 -A12 "error|FAILED" "$dir/build.log" | head -80
     echo "build failed"
     failed=1
@@ -79,6 +79,16 @@ wineserver -k >/dev/null 2>&1 # a server an interrupted run of this prefix left 
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot -i </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+# The desktop, opened and held by a program of ours with stdio on /dev/null (see
+# tests/windows/wine_desktop_holder.cpp); wineserver -k ends it.
+ready=$dir/wine-desktop-up
+rm -f "$ready"
+wine "$dir/tests/windows/wine_desktop_holder.exe" "$ready" </dev/null >/dev/null 2>&1 &
+for _ in $(seq 1 300); do
+    [ -e "$ready" ] && break
+    sleep 0.1
+done
+[ -e "$ready" ] || echo "Wine's desktop did not come up; tests may run slowly"
 
 step "ctest under Wine"
 names=$(printf '%s|' "${tests[@]}" "${checks[@]}")
