@@ -71,6 +71,8 @@ std::uintptr_t Win32Input::key_target(std::uintptr_t parent_window, std::uintptr
 }
 
 Result<Unit> Win32Input::post_key(std::uintptr_t target, const ForwardedKey& key) {
+    // PostMessageW to no window would post to this thread's own queue.
+    if (target == 0) return Result<Unit>::failure("no window to post the key to");
     const auto message = static_cast<UINT>(key_message(key));
     const UINT scan_code = MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_VSC_EX);
     const std::uint32_t lparam = key_lparam(key, scan_code);

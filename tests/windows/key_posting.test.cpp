@@ -121,6 +121,7 @@ TEST(KeyPosting, PostingToAWindowThatIsGoneFailsWithTheMessageAndKey) {
     EXPECT_EQ(posted.error().rfind("PostMessageW failed message=0x100 virtual_key=65; error=", 0),
               0u)
         << posted.error();
+    EXPECT_FALSE(input.post_key(0, {true, 'A', "KeyA", 0, false, false}).ok());
 }
 
 TEST(KeyTarget, TheHostsFocusedControlElseItsTopLevelWindow) {
