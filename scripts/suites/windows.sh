@@ -79,6 +79,12 @@ wineserver -k >/dev/null 2>&1 # a server an interrupted run of this prefix left 
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot -i </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+# Once more from the start: a new prefix's first boot opened the desktop with the default driver,
+# which fails without a display, before the null driver was chosen.
+wineserver -k >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1
+wine wineboot </dev/null >/dev/null 2>&1
 # The desktop, opened and held by a program of ours with stdio on /dev/null (see
 # tests/windows/wine_desktop_holder.cpp); wineserver -k ends it.
 ready=$dir/wine-desktop-up
