@@ -41,7 +41,10 @@ inline float load<float>(const float* p) {
 }
 // Four floats at any float's alignment. Accessed through this type rather than memcpy, a vector
 // load or store aliases only floats, so the compiler may keep other state in registers across it.
-using UnalignedFloat4 = float __attribute__((vector_size(16), aligned(alignof(float))));
+// A packed struct, because Clang keeps a vector typedef's natural alignment whatever it is told.
+struct __attribute__((packed)) UnalignedFloat4 {
+    Float4 v;
+};
 
 template <class T>
 T load(const std::uint32_t* p);
@@ -54,14 +57,14 @@ inline Mask4 load<Mask4>(const std::uint32_t* p) {
 
 template <>
 inline Float4 load<Float4>(const float* p) {
-    return *reinterpret_cast<const UnalignedFloat4*>(p);
+    return reinterpret_cast<const UnalignedFloat4*>(p)->v;
 }
 
 inline void store(float* p, float v) {
     *p = v;
 }
 inline void store(float* p, Float4 v) {
-    *reinterpret_cast<UnalignedFloat4*>(p) = v;
+    reinterpret_cast<UnalignedFloat4*>(p)->v = v;
 }
 
 inline float square_root(float x) {

@@ -68,10 +68,11 @@ run_ctest() {
 }
 
 # The sanitized plug-in differs from the shipped one by design (it shares libstdc++ and leaves
-# sanitizer symbols to the executable), so its binary check runs in the plain build only.
-common_exclude='^plugin_binary_exports_only_clap_entry$'
-# Tests that run real GTK and WebKit (the Linux web view, the editor's X11 input).
-gui_tests='^(LinuxWebView|X11Input)'
+# sanitizer symbols to the executable), so its binary check runs in the plain build only. The
+# editor end-to-end tests need the real editor document, which these builds leave out.
+common_exclude='^(plugin_binary_exports_only_clap_entry$|EditorEndToEnd\.)'
+# Tests that run real GTK and WebKit (the Linux web view, the editor's X11 input, GTK menus).
+gui_tests='^(LinuxWebView|X11Input|GtkMenu)'
 
 for sanitizer in $sanitizers; do
     start=$(date +%s)
