@@ -1,7 +1,8 @@
 // The editor as a user meets it: the built plug-in opens its editor in a host's X11 window on a
-// private Xvfb, the document comes up and asks for its state, a knob dragged with the mouse
-// reaches the host as gesture and value events, and opening and closing the editor again and
-// again leaves nothing behind.
+// private Xvfb, the document comes up and asks for its state, a knob dragged or turned with the
+// mouse reaches the host, the preset arrows step through the preset folder, keys go to the host
+// unless a text entry has them, and opening and closing the editor again and again, or quitting
+// the host with it open, leaves nothing behind.
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 // Xlib after everything else: its macros (None, Bool, Status) clash with C++ names.
@@ -27,10 +29,61 @@ using namespace std::chrono_literals;
 
 const fs::path artifacts = NIVORA_E2E_ARTIFACTS;
 
-// The Mix knob's dial in the editor at display scale 1 and scale factor 1 (the host window is
-// at the screen's origin).
+// Places in the editor at display scale 1 and scale factor 1 (the host window is at the
+// screen's origin).
 constexpr int mix_knob_x = 866;
 constexpr int mix_knob_y = 288;
+constexpr int tone_knob_x = 163;
+constexpr int tone_knob_y = 288;
+constexpr int next_preset_x = 611;
+constexpr int next_preset_y = 23;
+
+constexpr clap_id mix_id = 0;
+constexpr clap_id tone_id = 2;
+constexpr clap_id rate_id = 3;
+
+// Set in the environment of a copy of this test program that opens the editor and quits with
+// it open; names the file it reports its WebKit processes in.
+constexpr const char* quitting_host_report = "NIVORA_E2E_QUITTING_HOST_REPORT";
+
+// A preset file as the plug-in saves it: the "Fields" record with Mix and Rate.
+std::string preset_file(double mix, double rate) {
+    const std::string json = R"({"parameters":{"0":)" + std::to_string(mix) + R"(,"3":)" +
+                             std::to_string(rate) + R"(},"properties":{}})";
+    std::string blob(8, '\0');
+    const auto u64 = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            blob += static_cast<char>(v >> (8 * i));
+    };
+    u64(6);
+    blob += "Fields";
+    u64(json.size());
+    blob += json;
+    u64(0);
+    return blob;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Alive and not yet a zombie (an orphan's zombie may wait for a reaper that never comes).
+bool process_running(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+           line[close + 2] != 'X';
+}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -58,6 +111,10 @@ class EditorEndToEnd : public ::testing::Test {
         const fs::path home = ::mkdtemp(pattern.data());
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("PROGRAMDATA", (home / "programdata").c_str(), 1);
+        const fs::path presets = home / "programdata" / "Vesk Audio" / "Nivora" / "Presets";
+        write_file(presets / "First.nvr", preset_file(0.25, 2.0));
+        write_file(presets / "Second.nvr", preset_file(0.75, 7.0));
         // The plug-in logs to stderr; keep it in a file the test reads.
         fs::create_directories(artifacts);
         log_path_ = artifacts / ("plugin-" + std::to_string(::getpid()) + ".log");
@@ -66,9 +123,10 @@ class EditorEndToEnd : public ::testing::Test {
             ::dup2(log, STDERR_FILENO);
             ::close(log);
         }
-        // Stopped when the process exits: GTK keeps its connection until then.
+        // Stopped when the process exits: GTK keeps its connection until then. The quitting
+        // host uses its parent's server, so that all it leaves behind is WebKit's.
         static XvfbServer server;
-        if (!server.start(skip_reason_)) return;
+        if (std::getenv(quitting_host_report) == nullptr && !server.start(skip_reason_)) return;
         library_ = new testing::PluginLibrary();
     }
 
@@ -76,6 +134,22 @@ class EditorEndToEnd : public ::testing::Test {
         if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
         session_ = std::make_unique<EditorSession>(library_->factory());
         ASSERT_TRUE(session_->ok());
+        if (const char* report = std::getenv(quitting_host_report)) quit_with_the_editor_open(report);
+    }
+
+    // The quitting host's part: open the editor, write down WebKit's processes ("skip" when
+    // there is no editor here) and end the process at once, as a crashing or killed host would.
+    void quit_with_the_editor_open(const fs::path& report) {
+        std::ofstream out(report);
+        const std::string failure = session_->open();
+        if (failure == "create failed") out << "skip\n";
+        if (failure.empty()) {
+            session_->pump_for(2000ms);
+            for (const ChildProcess& child : descendant_processes())
+                if (child.name.starts_with("WebKit")) out << child.pid << '\n';
+        }
+        out.close();
+        std::_Exit(failure.empty() || failure == "create failed" ? 0 : 1);
     }
 
     // Opens the editor and waits for the document to ask for its state; skips when this machine
@@ -169,6 +243,49 @@ TEST_F(EditorEndToEnd, TheEditorRendersAndAMixKnobDragReachesTheHost) {
     EXPECT_EQ(root_y, mix_knob_y);
 }
 
+TEST_F(EditorEndToEnd, TheMouseWheelOverToneTurnsIt) {
+    open_and_wait_for_document();
+    if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const double before = session_->value(tone_id);
+    xdotool({"mousemove", std::to_string(tone_knob_x), std::to_string(tone_knob_y), "sleep",
+             "0.2", "click", "5"});
+    EXPECT_TRUE(session_->pump_until([&] { return session_->value(tone_id) != before; }, 10s))
+        << "Tone stayed at " << before;
+    EXPECT_LT(session_->value(tone_id), before) << "turning the wheel down turns the knob down";
+}
+
+TEST_F(EditorEndToEnd, TheNextPresetArrowStepsThroughThePresetFolder) {
+    open_and_wait_for_document();
+    if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::vector<std::string> click{"mousemove", std::to_string(next_preset_x),
+                                         std::to_string(next_preset_y), "sleep", "0.2",
+                                         "click", "1"};
+    xdotool(click);
+    ASSERT_TRUE(session_->pump_until([&] { return session_->value(mix_id) == 0.25; }, 10s))
+        << "the first preset never loaded; Mix is " << session_->value(mix_id);
+    EXPECT_EQ(session_->value(rate_id), 2.0);
+    xdotool(click);
+    ASSERT_TRUE(session_->pump_until([&] { return session_->value(mix_id) == 0.75; }, 10s))
+        << "the second preset never loaded; Mix is " << session_->value(mix_id);
+    EXPECT_EQ(session_->value(rate_id), 7.0);
+}
+
+TEST_F(EditorEndToEnd, ATextEntryKeepsItsKeysFromTheHost) {
+    open_and_wait_for_document();
+    if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    // Ctrl and a click on Tone's column opens its value entry with the focus in it.
+    xdotool({"mousemove", std::to_string(tone_knob_x), std::to_string(tone_knob_y), "keydown",
+             "ctrl", "click", "1", "keyup", "ctrl", "sleep", "0.3"});
+    session_->pump_for(300ms);
+    const int presses = session_->host_key_presses();
+    xdotool({"key", "space", "key", "5", "key", "0", "key", "Return"});
+    // The typed value arriving shows the keys went to the entry.
+    EXPECT_TRUE(session_->pump_until([&] { return session_->value(tone_id) == 0.5; }, 10s))
+        << "Tone is " << session_->value(tone_id);
+    session_->pump_for(500ms);
+    EXPECT_EQ(session_->host_key_presses(), presses);
+}
+
 TEST_F(EditorEndToEnd, ASpaceBarPressOverTheEditorReachesTheHostWindow) {
     open_and_wait_for_document();
     if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
@@ -186,6 +303,7 @@ TEST_F(EditorEndToEnd, OpeningAndClosingTenTimesLeavesNothingBehind) {
     const std::size_t descriptors = per_view_descriptor_count();
     const std::size_t threads = thread_count();
     const std::size_t children = descendant_processes().size();
+    const std::size_t resident = resident_bytes();
 
     for (int round = 0; round < 10; ++round) {
         open_and_wait_for_document();
@@ -197,6 +315,44 @@ TEST_F(EditorEndToEnd, OpeningAndClosingTenTimesLeavesNothingBehind) {
     EXPECT_LE(per_view_descriptor_count(), descriptors + 4);
     EXPECT_LE(thread_count(), threads + 4);
     EXPECT_LE(descendant_processes().size(), children);
+    // Each editor's document, view and JavaScript context is several megabytes: ten kept
+    // would pass this bound.
+    EXPECT_LE(resident_bytes(), resident + (16u << 20))
+        << "resident memory grew from " << (resident >> 20) << " MiB to "
+        << (resident_bytes() >> 20) << " MiB";
+}
+
+TEST_F(EditorEndToEnd, NoWebKitProcessOutlivesAHostThatQuitsWithTheEditorOpen) {
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const fs::path report = artifacts / ("quitting-host-" + std::to_string(::getpid()) + ".txt");
+    fs::remove(report);
+    ::setenv(quitting_host_report, report.c_str(), 1);
+    const pid_t host = start_command(
+        {self, "--gtest_filter=EditorEndToEnd.NoWebKitProcessOutlivesAHostThatQuitsWithTheEditorOpen"});
+    ::unsetenv(quitting_host_report);
+    ASSERT_GT(host, 0);
+    std::optional<int> status;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!(status = command_finished(host)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(status.has_value()) << "the quitting host never ended";
+    ASSERT_EQ(*status, 0) << "the quitting host could not open its editor";
+
+    std::ifstream in(report);
+    std::vector<pid_t> left;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "skip") GTEST_SKIP() << "GTK or WebKitGTK 4.1 is not available";
+        left.push_back(static_cast<pid_t>(std::stol(line)));
+    }
+    ASSERT_FALSE(left.empty()) << "the quitting host saw no WebKit process";
+    const auto gone_by = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < gone_by) {
+        std::erase_if(left, [](pid_t pid) { return !process_running(pid); });
+        if (left.empty()) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " WebKit processes outlived their host";
 }
 
 } // namespace
