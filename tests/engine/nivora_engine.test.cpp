@@ -3,6 +3,7 @@
 #include "tests/engine/allocation_counter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -399,6 +400,47 @@ TEST(NivoraEngine, SameSeedSameSoundOtherSeedOtherSound) {
     ASSERT_TRUE(d.configure(48000.0, 256) && e.configure(48000.0, 256));
     ASSERT_TRUE(d.apply_params_without_ramp(reverb()) && e.apply_params_without_ramp(reverb()));
     EXPECT_NE(run(d, in).left, run(e, in).left);
+}
+
+// Bit patterns of both channels, FNV-1a: a change in any sample changes it.
+std::uint64_t fingerprint(const Stereo& s) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::vector<float>* channel : {&s.left, &s.right}) {
+        for (float v : *channel) {
+            hash ^= std::bit_cast<std::uint32_t>(v);
+            hash *= 0x100000001b3u;
+        }
+    }
+    return hash;
+}
+
+// Speed work must not change the sound: a seeded engine gives exactly the recorded output.
+// A deliberate change of the sound records new fingerprints here, with the reason in its commit.
+TEST(NivoraEngine, SeededOutputMatchesTheRecordedFingerprints) {
+    struct Case {
+        const char* name;
+        EngineParams params;
+        double rate;
+        std::uint64_t expected;
+    };
+    EngineParams sparse = reverb(1.5f);
+    sparse.sparkle_density = 0.5f;
+    sparse.shimmer = 0.4f;
+    sparse.sparkle_decay = 0.3f;
+    sparse.damping = 0.5f;
+    sparse.low_cut_hz = 200.0f;
+    sparse.high_cut_hz = 9000.0f;
+    const Case cases[] = {
+        {"full density", reverb(), 48000.0, 0x11f555ac6aee5516u},
+        {"half density, shimmer, cuts", sparse, 48000.0, 0xe3758f3fc067e09eu},
+        {"44.1 kHz", reverb(8.0f), 44100.0, 0xaace1e9a5d403119u},
+    };
+    const Stereo in = concat(noise(9600, 21), Stereo(14400));
+    for (const Case& c : cases) {
+        auto engine = make_engine(c.params, c.rate, 7u);
+        const std::uint64_t got = fingerprint(run(*engine, in, {256, 1, 63}));
+        EXPECT_EQ(got, c.expected) << c.name << ": 0x" << std::hex << got;
+    }
 }
 
 TEST(NivoraEngine, ResetSilencesButKeepsTheHopPhase) {
