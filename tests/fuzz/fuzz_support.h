@@ -168,10 +168,10 @@ private:
         const auto type = out.header(i).type;
         if (type == CLAP_EVENT_PARAM_VALUE) {
             const auto event = out.as<clap_event_param_value_t>(i);
-            const ParamSpec* spec = param_spec_by_id(event.param_id);
-            require(spec != nullptr, "a value event for an unknown id");
+            const ParamSpec* entry = param_spec_by_id(event.param_id);
+            require(entry != nullptr, "a value event for an unknown id");
             require(std::isfinite(event.value), "a non-finite value reached the host");
-            require(event.value >= spec->min_value && event.value <= spec->max_value,
+            require(event.value >= entry->min_value && event.value <= entry->max_value,
                     "a value outside the parameter's range reached the host");
             return;
         }

@@ -29,18 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!parse_value(12345, text), "an unknown id parsed");
         return 0;
     }
-    const ParamSpec& spec = param_table()[choice];
-    const auto value = parse_value(spec.id, text);
+    const ParamSpec& entry = param_table()[choice];
+    const auto value = parse_value(entry.id, text);
     if (!value) return 0;
 
-    const auto shown = format_value(spec.id, *value);
+    const auto shown = format_value(entry.id, *value);
     require(shown.has_value(), "a parsed value has no text");
     // Positions on the cut-frequency and length curves: always on the curve, and the text we
     // show for one reads back (percent, decibel and hertz texts carry units that the number
     // syntax rejects, by design).
-    if (spec.value_class == ValueClass::CutFrequency || spec.value_class == ValueClass::Length) {
+    if (entry.value_class == ValueClass::CutFrequency || entry.value_class == ValueClass::Length) {
         require(std::isnan(*value) || (*value >= 0.0 && *value <= 1.0), "a position outside [0, 1]");
-        require(parse_value(spec.id, *shown).has_value(), "a shown position text does not parse");
+        require(parse_value(entry.id, *shown).has_value(), "a shown position text does not parse");
     }
     return 0;
 }
