@@ -13,11 +13,16 @@ using nivora::Result;
 
 namespace {
 
+// An absolute path on this system: "/os/data" here, on Windows with the current drive.
+fs::path rooted(const char* path) {
+    return fs::current_path().root_name() / path;
+}
+
 class FakeFolders final : public nivora::io::FolderQueries {
   public:
     std::map<std::string, fs::path> environment;
-    std::optional<fs::path> program_data = fs::path("/os/data");
-    std::optional<fs::path> roaming = fs::path("/os/config");
+    std::optional<fs::path> program_data = rooted("/os/data");
+    std::optional<fs::path> roaming = rooted("/os/config");
 
     std::optional<fs::path> environment_path(std::string_view name) const override {
         auto found = environment.find(std::string(name));
@@ -33,6 +38,7 @@ class FakeFolders final : public nivora::io::FolderQueries {
     }
 };
 
+#ifndef _WIN32
 // Sets or clears environment variables for one test and puts the old values back.
 class ScopedEnvironment {
   public:
@@ -60,14 +66,15 @@ class ScopedEnvironment {
   private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
+#endif
 
 } // namespace
 
 TEST(Directories, PresetFolderUnderProgramDataOrTheSystemDefault) {
     FakeFolders folders;
-    EXPECT_EQ(*nivora::io::preset_folder(folders), fs::path("/os/data/Vesk Audio/Nivora/Presets"));
-    folders.environment["PROGRAMDATA"] = "/shared";
-    EXPECT_EQ(*nivora::io::preset_folder(folders), fs::path("/shared/Vesk Audio/Nivora/Presets"));
+    EXPECT_EQ(*nivora::io::preset_folder(folders), rooted("/os/data/Vesk Audio/Nivora/Presets"));
+    folders.environment["PROGRAMDATA"] = rooted("/shared");
+    EXPECT_EQ(*nivora::io::preset_folder(folders), rooted("/shared/Vesk Audio/Nivora/Presets"));
     folders.environment["PROGRAMDATA"] = "relative";
     EXPECT_EQ(*nivora::io::preset_folder(folders),
               fs::current_path() / "relative/Vesk Audio/Nivora/Presets");
@@ -79,11 +86,12 @@ TEST(Directories, PresetFolderUnderProgramDataOrTheSystemDefault) {
 
 TEST(Directories, UserDataFolderUnderTheRoamingFolder) {
     FakeFolders folders;
-    EXPECT_EQ(*nivora::io::user_data_folder(folders), fs::path("/os/config/Vesk Audio/Nivora"));
+    EXPECT_EQ(*nivora::io::user_data_folder(folders), rooted("/os/config/Vesk Audio/Nivora"));
     folders.roaming.reset();
     EXPECT_FALSE(nivora::io::user_data_folder(folders));
 }
 
+#ifndef _WIN32
 TEST(PosixFolders, XdgFoldersWhenAbsoluteElseUnderHome) {
     ScopedEnvironment env;
     const auto& system = nivora::platform::system_folders();
@@ -103,3 +111,4 @@ TEST(PosixFolders, XdgFoldersWhenAbsoluteElseUnderHome) {
     EXPECT_EQ(*nivora::io::preset_folder(system),
               fs::path("/srv/shared/Vesk Audio/Nivora/Presets"));
 }
+#endif

@@ -26,14 +26,17 @@ PresetFolderNode node(std::string name, std::vector<PresetFolderNode> folders,
 TEST(ScanPresetFolder, FindsPresetsInRawNameOrderAndSkipsTheRest) {
     TempFolder temp;
     const auto root = temp.path() / "Presets";
-    for (const char* file :
-         {"b.nvr", "A.nvr", "Init Preset.nvr", "sub/c.nvr", "Preset.NVR", "notes.txt",
-          "sub/deeper/d.Nvr", "empty/readme.txt", ".nvr", "\xFF.nvr"}) {
+    for (const char* file : {"b.nvr", "A.nvr", "Init Preset.nvr", "sub/c.nvr", "Preset.NVR",
+                             "notes.txt", "sub/deeper/d.Nvr", "empty/readme.txt", ".nvr"}) {
         temp.write(std::filesystem::path("Presets") / file);
     }
     std::filesystem::create_directories(root / "fifo-like");
+#ifndef _WIN32
+    // A name that is not UTF-8, and links (Windows names are UTF-16; links need privileges).
+    temp.write(std::filesystem::path("Presets") / "\xFF.nvr");
     std::filesystem::create_symlink(root / "b.nvr", root / "link.nvr");
     std::filesystem::create_directory_symlink(root / "sub", root / "linked-sub");
+#endif
 
     auto tree = scan_preset_folder(root, nvr);
     ASSERT_TRUE(tree) << tree.error();
@@ -59,9 +62,13 @@ TEST(ScanPresetFolder, MissingFolderIsEmptyOtherErrorsFail) {
     ASSERT_TRUE(under_file);
     EXPECT_FALSE(under_file->holds_presets());
 
+#ifndef _WIN32
+    // Windows' runtime reports a name it cannot read (too long, forbidden characters) as not
+    // found, which leaves no other error a test could cause there.
     auto too_long = scan_preset_folder(temp.path() / std::string(300, 'x'), nvr);
     ASSERT_FALSE(too_long);
     EXPECT_FALSE(too_long.error().empty());
+#endif
 }
 
 TEST(PresetDiscovery, ScansAtOnceAgainLaterAndStopsPromptly) {

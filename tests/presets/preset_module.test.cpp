@@ -39,6 +39,15 @@ std::string describe(const std::vector<MenuItem>& items) {
     return out;
 }
 
+// "sub/c.nvr" as the preset folder's paths are written: with the system's separator.
+#ifdef _WIN32
+const std::string sub_c = "sub\\c.nvr";
+const std::string sub_c_json = "sub\\\\c.nvr";
+#else
+const std::string sub_c = "sub/c.nvr";
+const std::string sub_c_json = sub_c;
+#endif
+
 constexpr const char* next = R"({"type":"LoadNextPreset","forward":true})";
 constexpr const char* previous = R"({"type":"LoadNextPreset","forward":false})";
 constexpr const char* open_menu = R"({"type":"OpenPresetSelection","x":10.5,"y":20})";
@@ -72,7 +81,7 @@ TEST_F(FolderOfFour, InitPresetIsLoadedAtConstructionWithoutEngineResetOrHostCha
 
 TEST_F(FolderOfFour, NextAndPreviousStepThroughTheListAndWrap) {
     build();
-    const std::vector<std::string> forward = {"A | A.nvr", "b | b.nvr", "c | sub/c.nvr",
+    const std::vector<std::string> forward = {"A | A.nvr", "b | b.nvr", "c | " + sub_c,
                                               "Init Preset | Init Preset.nvr"};
     const std::vector<double> mixes = {0.3, 0.4, 0.6, 0.1};
     for (std::size_t i = 0; i < forward.size(); ++i) {
@@ -84,9 +93,9 @@ TEST_F(FolderOfFour, NextAndPreviousStepThroughTheListAndWrap) {
     EXPECT_TRUE(main->engine_reset->take());
     post(previous);
     tick();
-    EXPECT_EQ(meta_line(meta()), "c | sub/c.nvr");
+    EXPECT_EQ(meta_line(meta()), "c | " + sub_c);
     EXPECT_EQ(editor->details("StateDomain_PresetMeta").back(),
-              R"({"pathInPresetDir":"sub/c.nvr","displayName":"c","dirty":false})");
+              R"({"pathInPresetDir":")" + sub_c_json + R"(","displayName":"c","dirty":false})");
     EXPECT_TRUE(errors().empty());
 }
 
@@ -104,7 +113,7 @@ TEST_F(FolderOfFour, MenuListsInitPresetThenFoldersThenFilesAndLoadsTheChoice) {
     EXPECT_EQ(popup.x, 10.5);
     EXPECT_EQ(popup.y, 20.0);
     // A modal menu's choice is loaded in the same tick.
-    EXPECT_EQ(meta_line(meta()), "c | sub/c.nvr");
+    EXPECT_EQ(meta_line(meta()), "c | " + sub_c);
 
     // A non-modal menu reports later and wakes the host.
     post(open_menu);
