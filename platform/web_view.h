@@ -69,8 +69,12 @@ public:
 class WebViewBackend {
 public:
     virtual ~WebViewBackend() = default;
-    // False when this machine cannot show a web view at all (libraries or display missing, or a
-    // platform without a web view engine); the editor is then not offered.
+    // Whether the engine is here at all (a platform with one, its libraries installed, a
+    // display named), answered without loading or starting anything: hosts ask before any
+    // editor exists, and a host that is told no never offers an empty editor window.
+    virtual bool installed() const = 0;
+    // False when this machine cannot show a web view (libraries or display missing, or a
+    // platform without a web view engine); may start the toolkit to find out.
     virtual bool available() = 0;
     virtual Result<std::unique_ptr<WebView>> create(WebViewConfig config) = 0;
     // The address the document uses to reach a custom protocol, e.g. "spectrum://localhost/fetch"

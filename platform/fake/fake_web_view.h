@@ -33,11 +33,13 @@ struct FakeWebViewRecord {
 
 class FakeWebViewBackend : public WebViewBackend {
   public:
+    // What both `installed` and `available` answer.
     bool is_available = true;
     // When set, the next create fails with this text (and the flag clears).
     std::optional<std::string> fail_next_create;
     std::size_t pump_count = 0;
 
+    bool installed() const override { return is_available; }
     bool available() override;
     Result<std::unique_ptr<WebView>> create(WebViewConfig config) override;
     // "<protocol>://localhost/fetch", the Linux form.

@@ -10,6 +10,7 @@ namespace {
 
 class UnavailableWebViewBackend final : public WebViewBackend {
   public:
+    bool installed() const override { return false; }
     bool available() override { return false; }
 
     Result<std::unique_ptr<WebView>> create(WebViewConfig /*config*/) override {

@@ -6,6 +6,7 @@ namespace nivora::platform::win32 {
 namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using GetDpiForSystemFn = UINT(WINAPI*)();
 using GetWindowContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
 using GetThreadContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)();
 using SetThreadContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
@@ -14,6 +15,7 @@ using ContextsEqualFn = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTE
 // user32's DPI functions, looked up once.
 struct DpiFunctions {
     GetDpiForWindowFn get_dpi_for_window = nullptr;
+    GetDpiForSystemFn get_dpi_for_system = nullptr;
     GetWindowContextFn get_window_context = nullptr;
     GetThreadContextFn get_thread_context = nullptr;
     SetThreadContextFn set_thread_context = nullptr;
@@ -33,6 +35,7 @@ const DpiFunctions& functions() {
         const HMODULE user32 = GetModuleHandleW(L"user32.dll");
         DpiFunctions f;
         f.get_dpi_for_window = lookup<GetDpiForWindowFn>(user32, "GetDpiForWindow");
+        f.get_dpi_for_system = lookup<GetDpiForSystemFn>(user32, "GetDpiForSystem");
         f.get_window_context = lookup<GetWindowContextFn>(user32, "GetWindowDpiAwarenessContext");
         f.get_thread_context = lookup<GetThreadContextFn>(user32, "GetThreadDpiAwarenessContext");
         f.set_thread_context = lookup<SetThreadContextFn>(user32, "SetThreadDpiAwarenessContext");
@@ -40,6 +43,25 @@ const DpiFunctions& functions() {
         return f;
     }();
     return found;
+}
+
+std::string awareness_name(DPI_AWARENESS_CONTEXT context) {
+    const auto equal = functions().contexts_equal;
+    if (context == nullptr || equal == nullptr) return "unknown";
+    const struct {
+        DPI_AWARENESS_CONTEXT context;
+        const char* name;
+    } names[] = {
+        {DPI_AWARENESS_CONTEXT_UNAWARE, "unaware"},
+        {DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED, "unaware_gdiscaled"},
+        {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, "system_aware"},
+        {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, "per_monitor"},
+        {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, "per_monitor_v2"},
+    };
+    for (const auto& known : names) {
+        if (equal(context, known.context)) return known.name;
+    }
+    return "unknown";
 }
 
 } // namespace
@@ -52,24 +74,20 @@ std::optional<unsigned> window_dpi(HWND window) {
     return dpi;
 }
 
+std::optional<unsigned> system_dpi() {
+    const auto get = functions().get_dpi_for_system;
+    if (get == nullptr) return std::nullopt;
+    return get();
+}
+
 std::string thread_awareness_name() {
-    const DpiFunctions& f = functions();
-    if (f.get_thread_context == nullptr || f.contexts_equal == nullptr) return "unknown";
-    const DPI_AWARENESS_CONTEXT context = f.get_thread_context();
-    const struct {
-        DPI_AWARENESS_CONTEXT context;
-        const char* name;
-    } names[] = {
-        {DPI_AWARENESS_CONTEXT_UNAWARE, "unaware"},
-        {DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED, "unaware_gdiscaled"},
-        {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, "system_aware"},
-        {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, "per_monitor"},
-        {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, "per_monitor_v2"},
-    };
-    for (const auto& known : names) {
-        if (f.contexts_equal(context, known.context)) return known.name;
-    }
-    return "unknown";
+    const auto get = functions().get_thread_context;
+    return get != nullptr ? awareness_name(get()) : "unknown";
+}
+
+std::string window_awareness_name(HWND window) {
+    const auto get = functions().get_window_context;
+    return get != nullptr ? awareness_name(get(window)) : "unknown";
 }
 
 DpiAwarenessScope::DpiAwarenessScope(HWND window) {

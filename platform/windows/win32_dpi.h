@@ -14,9 +14,14 @@ namespace nivora::platform::win32 {
 // [any thread] GetDpiForWindow; nothing when it answers 0 or is missing.
 std::optional<unsigned> window_dpi(HWND window);
 
+// [any thread] GetDpiForSystem; nothing when it is missing.
+std::optional<unsigned> system_dpi();
+
 // [any thread] The calling thread's DPI awareness context: "unaware", "unaware_gdiscaled",
 // "system_aware", "per_monitor", "per_monitor_v2" or "unknown".
 std::string thread_awareness_name();
+// [any thread] The same name for the context `window` was created with.
+std::string window_awareness_name(HWND window);
 
 // Runs the calling thread with `window`'s DPI awareness context until the scope ends, then puts
 // the previous context back (also when the scope is left by an exception). Where the window's

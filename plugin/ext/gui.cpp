@@ -19,9 +19,10 @@ shell::MainThread& main_of(PluginInstance& instance) {
 }
 
 bool CLAP_ABI gui_is_api_supported(const clap_plugin_t* plugin, const char* api, bool is_floating) {
-    return instance_call(plugin, Access::Ready, false, [&](PluginInstance&) -> Checked<bool> {
-        return gui::is_api_supported(api, is_floating);
-    });
+    return instance_call(plugin, Access::Ready, false,
+                         [&](PluginInstance& instance) -> Checked<bool> {
+                             return gui::is_api_supported(main_of(instance), api, is_floating);
+                         });
 }
 
 bool CLAP_ABI gui_get_preferred_api(const clap_plugin_t* plugin, const char** api,

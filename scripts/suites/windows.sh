@@ -18,7 +18,8 @@ dir=${NIVORA_WINDOWS_DIR:-$build/windows}
 start=$(date +%s)
 
 # The executables ctest runs here, one ctest entry each (see tests/CMakeLists.txt).
-tests=(integration_test integration_state_test global_data_test input_test windows_test windows_presets_test)
+tests=(integration_test integration_state_test global_data_test input_test windows_test windows_presets_test
+    windows_editor_test preset_order_test preset_files_test presets_test)
 checks=(windows_dll_exports_and_imports)
 
 passed=0

@@ -55,7 +55,12 @@ void fit_to_parent(GuiState& gui) {
     if (!area || area->width == 0 || area->height == 0) return;
     const platform::WebViewBounds wanted{0, 0, area->width, area->height};
     if (gui.web_view_bounds && same_bounds(*gui.web_view_bounds, wanted)) return;
-    gui.web_view->set_bounds(wanted);
+    const auto set = [&] { gui.web_view->set_bounds(wanted); };
+    if (gui.parent_window) {
+        gui.platform.windows->in_window_context(*gui.parent_window, set);
+    } else {
+        set();
+    }
     gui.web_view_bounds = wanted;
 }
 
@@ -159,6 +164,12 @@ void report_scaling(GuiState& gui) {
 
 bool is_api_supported(const char* api, bool is_floating) {
     return api != nullptr && std::strcmp(api, window_api) == 0 && !is_floating;
+}
+
+bool is_api_supported(MainThread& main, const char* api, bool is_floating) {
+    const GuiState& gui = *main.gui;
+    return is_api_supported(api, is_floating) && gui.platform.backend &&
+           gui.platform.backend->installed();
 }
 
 void preferred_api(const char** api, bool* is_floating) {

@@ -27,7 +27,11 @@ template <class T>
 using GuiResult = Result<T, GuiError>;
 
 // The host's clap.gui calls.
+// This platform's window api, embedded (not floating).
 bool is_api_supported(const char* api, bool is_floating);
+// The host's own question: that, and a web view engine on this machine to show the editor with,
+// asked without starting anything (hosts ask before they open a window).
+bool is_api_supported(MainThread& main, const char* api, bool is_floating);
 void preferred_api(const char** api, bool* is_floating);
 GuiResult<bool> create(MainThread& main, const char* api, bool is_floating);
 void destroy(MainThread& main);

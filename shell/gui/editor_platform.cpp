@@ -2,6 +2,7 @@
 
 #include "platform/opener.h"
 #include "shell/gui/platform_editor_input.h"
+#include "shell/gui/win32_parent_window.h"
 
 #include <mutex>
 
@@ -21,16 +22,15 @@ EditorPlatform editor_platform() {
     }
     EditorPlatform platform;
     platform.backend = platform::make_platform_web_view_backend();
-    platform.windows = std::make_shared<ParentWindowServices>();
 #ifdef _WIN32
-    // No Win32 input services yet: drags follow the plain pointer, keys stay in the editor.
-    platform.make_input = [](const clap_host_t*) { return std::make_unique<EditorInput>(); };
+    platform.windows = std::make_shared<Win32ParentWindow>();
 #else
+    platform.windows = std::make_shared<ParentWindowServices>();
+#endif
     platform.make_input = [](const clap_host_t* host) -> std::unique_ptr<EditorInput> {
         return std::make_unique<PlatformEditorInput>(host,
                                                      platform::make_platform_input_services());
     };
-#endif
     platform.open_url = [](const std::string& url) { return platform::open_with_system(url); };
     return platform;
 }

@@ -8,6 +8,7 @@
 #include "platform/web_view.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,15 @@ class ParentWindowServices {
     virtual Result<Unit> apply_rasterization_scale(platform::WebView& /*view*/, double /*scale*/) {
         return Unit{};
     }
+    // Runs `run` with the calling thread set up for `window` (on Windows: its DPI awareness),
+    // as it was again afterwards, also when `run` throws. Building the view and setting its
+    // bounds run inside, so sizes mean the window's own pixels.
+    virtual void in_window_context(std::uintptr_t /*window*/, const std::function<void()>& run) {
+        run();
+    }
+    // The web view data folder's name below the user data folder: views that must not share
+    // their engine's data get folders of their own.
+    virtual std::string web_view_folder_name() { return "webview"; }
     // Extra lines for the "gui scaling state:" report (environment, windows, controller).
     virtual std::vector<std::string> scaling_report_lines(std::uintptr_t /*parent*/,
                                                           const platform::WebView* /*view*/) {

@@ -46,10 +46,10 @@ std::vector<std::string> scripts_for(MainThread& main, const platform::WebViewBa
 
 } // namespace
 
-Result<std::filesystem::path> web_view_data_folder() {
+Result<std::filesystem::path> web_view_data_folder(const std::string& name) {
     auto folder = io::user_data_folder(platform::system_folders());
     if (!folder) return folder;
-    return *folder / "webview";
+    return *folder / name;
 }
 
 BuildResult build_web_view(MainThread& main, std::uintptr_t parent,
@@ -57,7 +57,8 @@ BuildResult build_web_view(MainThread& main, std::uintptr_t parent,
     GuiState& gui = *main.gui;
     platform::WebViewBackend& backend = *gui.platform.backend;
 
-    const auto folder = web_view_data_folder();
+    // Named while the thread still has its own DPI awareness: the editor opens with that one.
+    const auto folder = web_view_data_folder(gui.platform.windows->web_view_folder_name());
     if (auto created = create_data_folder(folder); !created)
         return BuildResult::failure(created.error());
 
@@ -87,7 +88,9 @@ BuildResult build_web_view(MainThread& main, std::uintptr_t parent,
     };
 
     try {
-        auto view = backend.create(std::move(config));
+        BuildResult view = BuildResult::failure("WebView child build failed");
+        gui.platform.windows->in_window_context(parent,
+                                                [&] { view = backend.create(std::move(config)); });
         if (!view) {
             log::write(log::Level::Error, log_target,
                        "gui: WebView child build failed: " + view.error());

@@ -19,8 +19,9 @@ namespace nivora::shell::gui {
 
 inline constexpr const char* custom_protocol_name = "spectrum";
 
-// <user data folder>/webview: one folder for every instance on this platform.
-Result<std::filesystem::path> web_view_data_folder();
+// <user data folder>/<name>: `name` from the window services ("webview", or on Windows
+// "webview-<the thread's DPI awareness>").
+Result<std::filesystem::path> web_view_data_folder(const std::string& name);
 
 // [main thread] A web view inside `parent` with `bounds`, its document started with the
 // instance's state as it is now. Fails with the text set_parent reports.

@@ -326,8 +326,11 @@ TEST_F(GuiTest, CreateRefusesOtherWindowSystemsAndAnUnavailableEditor) {
     EXPECT_FALSE(gui::is_api_supported(gui::window_api, true));
     EXPECT_FALSE(gui::is_api_supported(nullptr, false));
     EXPECT_TRUE(gui::is_api_supported(gui::window_api, false));
+    EXPECT_TRUE(gui::is_api_supported(*main, gui::window_api, false));
     EXPECT_FALSE(*gui::create(*main, CLAP_WINDOW_API_WIN32, false));
     backend->is_available = false;
+    // Hosts ask before opening a window: no engine, no editor offered.
+    EXPECT_FALSE(gui::is_api_supported(*main, gui::window_api, false));
     auto refused = gui::create(*main, gui::window_api, false);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text, "The editor cannot be shown on this system");

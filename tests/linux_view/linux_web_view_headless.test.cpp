@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,61 @@ TEST(LinuxWebViewHeadless, WithADisplayThatDoesNotAnswerCreateFailsAndNamesIt) {
                   return std::string();
               }),
               "");
+}
+
+// What hosts are told before an editor exists: asked without loading or starting anything.
+TEST(LinuxWebViewHeadless, InstalledAnswersFromDisplayAndLibraryFilesAlone) {
+    const std::string folder = "/tmp/nivora-libraries-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    for (int file = 0; file <= static_cast<int>(gtk::GtkLibraryFile::webkit); ++file)
+        std::ofstream(folder + "/" + gtk_library_soname(static_cast<gtk::GtkLibraryFile>(file)));
+    const LibrarySearch nowhere{{}, "/nonexistent/ld.so.cache", {}};
+    const LibrarySearch only_folder{{folder}, "/nonexistent/ld.so.cache", {}};
+    struct Case {
+        const char* what;
+        const char* display; // nullptr: unset
+        std::optional<LibrarySearch> search;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"no display", nullptr, std::nullopt, false},
+        {"libraries nowhere", ":65000", nowhere, false},
+        {"every library file in a searched folder", ":65000", only_folder, true},
+        {"no display, libraries there", "", only_folder, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(in_child([&] {
+                      if (c.display != nullptr) {
+                          setenv("DISPLAY", c.display, 1);
+                      } else {
+                          unsetenv("DISPLAY");
+                      }
+                      const LinuxWebViewBackend backend(c.search.value_or(system_library_search()));
+                      if (backend.installed() != c.expected) return std::string("wrong answer");
+                      if (gtk_is_loaded()) return std::string("GTK was loaded");
+                      return std::string();
+                  }),
+                  "");
+    }
+    // The machine's own search finds what the linker finds.
+    EXPECT_EQ(in_child([] {
+                  setenv("DISPLAY", ":65000", 1);
+                  const bool installed = LinuxWebViewBackend().installed();
+                  if (gtk_is_loaded()) return std::string("GTK was loaded");
+                  return std::string(installed ? "yes" : "no");
+              }),
+              libraries_installed() ? "yes" : "no");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LinuxWebViewHeadless, TheLinkerCacheNamesALibraryOnlyAsAWholeName) {
+    using namespace std::string_literals;
+    const std::string cache = "ld.so-1.7.0\0libgtk-3.so.0\0/usr/lib/libwebkit2gtk-4.1.so.0\0"s;
+    EXPECT_TRUE(cache_names_library(cache, "libgtk-3.so.0"));
+    EXPECT_FALSE(cache_names_library(cache, "libgtk-3.so"));            // a prefix of a name
+    EXPECT_FALSE(cache_names_library(cache, "libwebkit2gtk-4.1.so.0")); // only inside a path
+    EXPECT_FALSE(cache_names_library(cache, ""));
 }
 
 TEST(LinuxWebViewHeadless, AMissingLibraryFailsWithItsName) {

@@ -1,5 +1,6 @@
 // Without WebView2 the editor is not offered: the backend says so, and through the plug-in's
-// own entry the host's gui create answers false, while the plug-in goes on working.
+// own entry the host is told the win32 api is not supported and gui create answers false,
+// while the plug-in goes on working.
 #include "platform/web_view.h"
 #include "tests/integration/plugin_fixture.h"
 
@@ -9,6 +10,7 @@ using namespace nivora::testing;
 
 TEST(WindowsWebView, TheStandInIsUnavailableAndCreatesNothing) {
     auto backend = nivora::platform::make_platform_web_view_backend();
+    EXPECT_FALSE(backend->installed());
     EXPECT_FALSE(backend->available());
     const auto created = backend->create({});
     ASSERT_FALSE(created.ok());
@@ -28,6 +30,9 @@ TEST_F(PluginTest, WithoutAWebViewTheHostGetsNoEditor) {
     ASSERT_TRUE(gui->get_preferred_api(plugin, &api, &floating));
     EXPECT_STREQ(api, CLAP_WINDOW_API_WIN32);
     EXPECT_FALSE(floating);
+    // A host that asks first never opens a window for an editor that cannot come.
+    EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_WIN32, false));
+    EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_WIN32, true));
 
     EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_WIN32, false));
     EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
