@@ -43,6 +43,8 @@ class InputServices {
     // window is `parent_window`.
     virtual std::uintptr_t key_target(std::uintptr_t parent_window,
                                       std::uintptr_t editor_window) = 0;
+    // Fails with a text that begins with the window system's name and a colon, e.g.
+    // "win32: PostMessageW failed ...": the editor logs it after "keyboard forwarding ".
     virtual Result<Unit> post_key(std::uintptr_t target, const ForwardedKey& key) = 0;
 };
 

@@ -319,9 +319,9 @@ std::uintptr_t X11Input::key_target(std::uintptr_t parent_window, std::uintptr_t
 
 Result<Unit> X11Input::post_key(std::uintptr_t target, const ForwardedKey& key) {
     auto running = runtime();
-    if (!running) return Result<Unit>::failure(running.error());
+    if (!running) return Result<Unit>::failure("x11: " + running.error());
     const auto keycode = x11_keycode(key.code);
-    if (!keycode) return Result<Unit>::failure("no X11 key for code \"" + key.code + "\"");
+    if (!keycode) return Result<Unit>::failure("x11: no X11 key for code \"" + key.code + "\"");
     const gtk::GtkApi& api = runtime_->api();
 
     gtk::XEvent event{};
@@ -342,7 +342,9 @@ Result<Unit> X11Input::post_key(std::uintptr_t target, const ForwardedKey& key) 
                        key.down ? gtk::x_key_press_mask : gtk::x_key_release_mask, &event);
     const int error = api.gdk_x11_display_error_trap_pop(runtime_->display());
     if (!sent || error != 0) {
-        return Result<Unit>::failure("XSendEvent failed (X error " + std::to_string(error) + ")");
+        return Result<Unit>::failure(
+            "x11: XSendEvent failed virtual_key=" + std::to_string(key.virtual_key) +
+            "; error=X error " + std::to_string(error));
     }
     return Unit{};
 }

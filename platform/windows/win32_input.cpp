@@ -72,12 +72,12 @@ std::uintptr_t Win32Input::key_target(std::uintptr_t parent_window, std::uintptr
 
 Result<Unit> Win32Input::post_key(std::uintptr_t target, const ForwardedKey& key) {
     // PostMessageW to no window would post to this thread's own queue.
-    if (target == 0) return Result<Unit>::failure("no window to post the key to");
+    if (target == 0) return Result<Unit>::failure("win32: no window to post the key to");
     const auto message = static_cast<UINT>(key_message(key));
     const UINT scan_code = MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_VSC_EX);
     const std::uint32_t lparam = key_lparam(key, scan_code);
     if (!PostMessageW(hwnd(target), message, key.virtual_key, static_cast<LPARAM>(lparam))) {
-        return Result<Unit>::failure("PostMessageW failed message=0x" + hex(message) +
+        return Result<Unit>::failure("win32: PostMessageW failed message=0x" + hex(message) +
                                      " virtual_key=" + std::to_string(key.virtual_key) +
                                      "; error=" + win32::last_error_text());
     }

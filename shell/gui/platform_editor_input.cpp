@@ -80,9 +80,7 @@ void PlatformEditorInput::forward_key_press(const editor_message::ForwardKeyPres
                                      message.repeat, message.alt_key};
     const std::uintptr_t target = services_->key_target(parent_, view_->native_window());
     if (auto posted = services_->post_key(target, key); !posted) {
-        log::write(log::Level::Warn, log_target,
-                   "keyboard forwarding: posting key failed virtual_key=" +
-                       std::to_string(message.virtual_key) + "; error=" + posted.error());
+        log::write(log::Level::Warn, log_target, "keyboard forwarding " + posted.error());
     }
 }
 

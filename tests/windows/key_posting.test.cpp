@@ -1,9 +1,14 @@
 // Keys posted to the host's window as a keyboard would have sent them there, read back from a
 // real window's queue (Wine, null display driver), and the window that gets them.
+#include "framework/log/logger.h"
 #include "platform/windows/win32_input.h"
+#include "shell/gui/platform_editor_input.h"
 #include "tests/windows/test_windows.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace nivora::platform;
 using nivora::windows_test::TestWindows;
@@ -24,6 +29,20 @@ std::optional<MSG> take_key_message(HWND window) {
 std::uint32_t scan_byte(std::uint32_t virtual_key) {
     return MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC_EX) & 0xFFu;
 }
+
+// The editor's web view as the key forwarding sees it: a native window, nothing else.
+class EditorWindow final : public WebView {
+  public:
+    explicit EditorWindow(HWND window) : window_(window) {}
+    void evaluate_script(const std::string&) override {}
+    void set_bounds(const WebViewBounds&) override {}
+    void set_visible(bool) override {}
+    void focus() override {}
+    std::uintptr_t native_window() const override { return handle(window_); }
+
+  private:
+    HWND window_;
+};
 
 } // namespace
 
@@ -118,10 +137,41 @@ TEST(KeyPosting, PostingToAWindowThatIsGoneFailsWithTheMessageAndKey) {
     DestroyWindow(gone);
     const auto posted = input.post_key(handle(gone), {true, 'A', "KeyA", 0, false, false});
     ASSERT_FALSE(posted.ok());
-    EXPECT_EQ(posted.error().rfind("PostMessageW failed message=0x100 virtual_key=65; error=", 0),
-              0u)
+    EXPECT_EQ(
+        posted.error().rfind("win32: PostMessageW failed message=0x100 virtual_key=65; error=", 0),
+        0u)
         << posted.error();
     EXPECT_FALSE(input.post_key(0, {true, 'A', "KeyA", 0, false, false}).ok());
+}
+
+// The editor's key forwarding over the Win32 services: a key the host's window cannot take is
+// logged once as a warning, with the message, the key and the system's reason.
+TEST(KeyPosting, AFailedPostIsLoggedWithMessageKeyAndReason) {
+    struct Record {
+        nivora::log::Level level;
+        std::string text;
+    };
+    std::vector<Record> records;
+    nivora::log::configure_for_tests(
+        "warn", [&](nivora::log::Level level, std::string_view, std::string_view text) {
+            records.push_back({level, std::string(text)});
+        });
+    const HWND gone =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    TestWindows windows;
+    EditorWindow view(windows.editor);
+    nivora::shell::gui::PlatformEditorInput input(nullptr, std::make_unique<Win32Input>());
+    input.attach(handle(gone), view);
+    input.forward_key_press({false, VK_F5, "F5", 0, false, false});
+    nivora::log::configure_for_tests("warn", {});
+
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, nivora::log::Level::Warn);
+    const std::string expected =
+        "keyboard forwarding win32: PostMessageW failed message=0x101 virtual_key=116; error=";
+    EXPECT_EQ(records[0].text.rfind(expected, 0), 0u) << records[0].text;
+    EXPECT_GT(records[0].text.size(), expected.size()); // the system's reason follows
 }
 
 TEST(KeyTarget, TheHostsFocusedControlElseItsTopLevelWindow) {
