@@ -32,6 +32,11 @@ class FieldEnd {
     // [owning thread] The changed mark, cleared by the call.
     bool take_changed();
 
+    // [before use] Counts this end's publications in a counter its peer's store watches.
+    void count_publications_in(std::atomic<std::uint64_t>* counter) {
+        outgoing_.count_publications_in(counter);
+    }
+
     std::uint32_t id() const { return id_; }
     double min_value() const { return min_; }
     double max_value() const { return max_; }

@@ -28,15 +28,22 @@ FieldEndPair make_field(const product::ParamSpec& param_info) {
 
 } // namespace
 
-FieldStore::FieldStore(std::array<FieldEnd, product::param_count> ends) : ends_(std::move(ends)) {}
+FieldStore::FieldStore(std::array<FieldEnd, product::param_count> ends,
+                       std::shared_ptr<PublicationCounts> counts,
+                       std::atomic<std::uint64_t>* incoming, std::atomic<std::uint64_t>* outgoing)
+    : ends_(std::move(ends)), counts_(std::move(counts)), incoming_count_(incoming) {
+    for (FieldEnd& end : ends_)
+        end.count_publications_in(outgoing);
+}
 
 FieldStorePair FieldStore::create_pair() {
     const auto table = product::param_table();
+    auto counts = std::make_shared<PublicationCounts>();
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         std::array<FieldEndPair, product::param_count> fields{make_field(table[I])...};
         return FieldStorePair{
-            FieldStore({std::move(fields[I].main)...}),
-            FieldStore({std::move(fields[I].audio)...}),
+            FieldStore({std::move(fields[I].main)...}, counts, &counts->to_main, &counts->to_audio),
+            FieldStore({std::move(fields[I].audio)...}, counts, &counts->to_audio, &counts->to_main),
         };
     }
     (std::make_index_sequence<product::param_count>{});
@@ -64,6 +71,10 @@ FieldEnd& FieldStore::field(std::uint32_t id) {
 
 ParamIdList FieldStore::poll_all() {
     ParamIdList changed;
+    // Acquire: every pair published before the count was raised is visible to the ends below.
+    const std::uint64_t published = incoming_count_->load(std::memory_order_acquire);
+    if (published == polled_count_) return changed;
+    polled_count_ = published;
     for (FieldEnd& end : ends_) {
         if (end.poll_peer()) changed.push_back(end.id());
     }

@@ -9,7 +9,9 @@
 #include "shell/fields/param_id_list.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace nivora::shell {
 
@@ -34,7 +36,8 @@ class FieldStore {
     // id outside the table throws std::out_of_range "Unknown property id: <id>".
     FieldEnd& field(std::uint32_t id);
 
-    // `poll_peer` on every end; the ids whose values changed, in table order.
+    // `poll_peer` on every end; the ids whose values changed, in table order. Looks at no end
+    // when the other thread has published nothing since the last call.
     ParamIdList poll_all();
 
     // `take_changed` on every end, appending the ids whose mark was set, in table order. Stops
@@ -48,9 +51,20 @@ class FieldStore {
     const std::array<FieldEnd, product::param_count>& ends() const { return ends_; }
 
   private:
-    explicit FieldStore(std::array<FieldEnd, product::param_count> ends);
+    // Publications by each thread's ends, each on its own cache line; shared by both stores.
+    struct PublicationCounts {
+        alignas(128) std::atomic<std::uint64_t> to_main{0};
+        alignas(128) std::atomic<std::uint64_t> to_audio{0};
+    };
+
+    FieldStore(std::array<FieldEnd, product::param_count> ends,
+               std::shared_ptr<PublicationCounts> counts, std::atomic<std::uint64_t>* incoming,
+               std::atomic<std::uint64_t>* outgoing);
 
     std::array<FieldEnd, product::param_count> ends_;
+    std::shared_ptr<PublicationCounts> counts_;
+    const std::atomic<std::uint64_t>* incoming_count_;
+    std::uint64_t polled_count_ = 0;
 };
 
 struct FieldStorePair {

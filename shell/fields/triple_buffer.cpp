@@ -17,6 +17,8 @@ void TripleBufferWriter::publish(const FieldPair& pair) {
     const std::uint8_t old = buffer_->exchange_.exchange(
         static_cast<std::uint8_t>(back_ | TripleBuffer::fresh_bit), std::memory_order_acq_rel);
     back_ = old & TripleBuffer::index_mask;
+    // After the exchange: a reader that sees the new count also sees the fresh pair.
+    if (counter_ != nullptr) counter_->fetch_add(1, std::memory_order_release);
 }
 
 TripleBufferReader::TripleBufferReader(std::shared_ptr<TripleBuffer> buffer)

@@ -48,11 +48,16 @@ class TripleBufferWriter {
   public:
     explicit TripleBufferWriter(std::shared_ptr<TripleBuffer> buffer);
 
-    // [writer thread] Makes the pair the newest one. Wait-free.
+    // [writer thread] Makes the pair the newest one, then counts it in the group's publication
+    // counter if the buffer belongs to one. Wait-free.
     void publish(const FieldPair& pair);
+    // [before use] The counter shared by every buffer one thread writes to the same reader; it
+    // must outlive this writer.
+    void count_publications_in(std::atomic<std::uint64_t>* counter) { counter_ = counter; }
 
   private:
     std::shared_ptr<TripleBuffer> buffer_;
+    std::atomic<std::uint64_t>* counter_ = nullptr;
     std::uint8_t back_ = 1;
 };
 

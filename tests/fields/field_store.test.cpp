@@ -1,8 +1,10 @@
 #include "shell/fields/field_store.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace nivora::shell;
@@ -184,4 +186,30 @@ TEST(FieldStoreMove, EndsKeepTheirValuesAcrossAMoveToAnotherOwner) {
     pair.audio = std::move(moved); // deactivate
     EXPECT_EQ(pair.audio.field(param_id::mix).base(), 0.25);
     EXPECT_EQ(to_vector(pair.main.poll_all()), (std::vector<std::uint32_t>{3}));
+}
+
+// The reader skips its ends while nothing new was published; racing with a writer, it must
+// still end on the writer's last values of every field.
+TEST(FieldStoreThreads, TheReaderEndsOnTheWritersLastValues) {
+    auto pair = FieldStore::create_pair();
+    constexpr int last = 20000;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 1; i <= last; ++i) {
+            pair.main.field(param_id::mix).set_base(i / double(last));
+            pair.main.field(param_id::rate).set_base(1.0 + i % 50);
+        }
+        done.store(true, std::memory_order_release);
+    });
+    double previous_mix = 0.0;
+    for (bool finished = false; !finished;) {
+        finished = done.load(std::memory_order_acquire);
+        (void)pair.audio.poll_all();
+        const double mix = pair.audio.field(param_id::mix).base();
+        ASSERT_GE(mix, previous_mix);
+        previous_mix = mix;
+    }
+    writer.join();
+    EXPECT_EQ(pair.audio.field(param_id::mix).base(), 1.0);
+    EXPECT_EQ(pair.audio.field(param_id::rate).base(), 1.0 + last % 50);
 }
