@@ -622,8 +622,8 @@ class Run {
         ++entry_count_;
     }
     void entry_deinit() {
-        // Releasing the entry while instances live is the host's own undoing; the model keeps
-        // instances and entry apart only as far as the plug-in does.
+        // Instances outlive an entry the host released: they go on working, only new ones
+        // cannot be made until the next init.
         note("entry.deinit()");
         lib_.entry->deinit();
         if (entry_count_ > 0) --entry_count_;
