@@ -52,11 +52,13 @@ bool AudioProcessor::apply_param_event(const clap_event_header_t& header) {
     if (header.type == CLAP_EVENT_PARAM_VALUE) {
         const auto& e = reinterpret_cast<const clap_event_param_value_t&>(header);
         if (FieldEnd* field = fields_.field_by_id(e.param_id)) field->set_base(e.value);
+        marks_may_be_set_ = true;
         return true;
     }
     if (header.type == CLAP_EVENT_PARAM_MOD) {
         const auto& e = reinterpret_cast<const clap_event_param_mod_t&>(header);
         if (FieldEnd* field = fields_.field_by_id(e.param_id)) field->set_modulation(e.amount);
+        marks_may_be_set_ = true;
         return true;
     }
     return false;
@@ -64,6 +66,8 @@ bool AudioProcessor::apply_param_event(const clap_event_header_t& header) {
 
 void AudioProcessor::take_changed_params() {
     changed_ids_.clear();
+    if (!marks_may_be_set_) return;
+    marks_may_be_set_ = false;
     auto& ends = fields_.ends();
     for (std::size_t i = 0; i < ends.size(); ++i) {
         if (!ends[i].take_changed()) continue;
@@ -111,7 +115,7 @@ clap_process_status AudioProcessor::process(const clap_process_t& process, Proce
     // 2. The editor's gestures and values go to the host.
     if (queue_consumer_.drain_param_events(process.out_events)) call_main_thread = true;
     // 3. The editor's newest values.
-    (void)fields_.poll_all();
+    if (!fields_.poll_all().empty()) marks_may_be_set_ = true;
 
     // 4. Batches of events that share a time, each applied before the frames it covers.
     const clap_input_events_t* events = process.in_events;
@@ -163,7 +167,7 @@ void AudioProcessor::flush(const clap_input_events_t* in_events, const clap_outp
         if (header != nullptr && apply_param_event(*header)) call_main_thread = true;
     }
     if (queue_consumer_.drain_param_events(out_events)) call_main_thread = true;
-    (void)fields_.poll_all();
+    if (!fields_.poll_all().empty()) marks_may_be_set_ = true;
     if (call_main_thread && host_->request_callback != nullptr) host_->request_callback(host_);
 }
 

@@ -79,6 +79,9 @@ private:
 
     const clap_host_t* host_;
     FieldStore fields_;
+    // False only while no field end can hold a changed mark: lets blocks without parameter
+    // changes skip looking at every end.
+    bool marks_may_be_set_ = true;
     ParamEventConsumer queue_consumer_;
     std::shared_ptr<TempoHolder> tempo_;
     std::shared_ptr<EditorOpenFlag> editor_open_;

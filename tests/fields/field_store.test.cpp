@@ -194,22 +194,25 @@ TEST(FieldStoreThreads, TheReaderEndsOnTheWritersLastValues) {
     auto pair = FieldStore::create_pair();
     constexpr int last = 20000;
     std::atomic<bool> done{false};
+    // Mix climbs from its default 0.5 to 1, so the reader must never see it fall.
     std::thread writer([&] {
         for (int i = 1; i <= last; ++i) {
-            pair.main.field(param_id::mix).set_base(i / double(last));
+            pair.main.field(param_id::mix).set_base(0.5 + 0.5 * i / last);
             pair.main.field(param_id::rate).set_base(1.0 + i % 50);
         }
         done.store(true, std::memory_order_release);
     });
-    double previous_mix = 0.0;
+    double previous_mix = 0.5;
+    bool fell = false;
     for (bool finished = false; !finished;) {
         finished = done.load(std::memory_order_acquire);
         (void)pair.audio.poll_all();
         const double mix = pair.audio.field(param_id::mix).base();
-        ASSERT_GE(mix, previous_mix);
+        fell = fell || mix < previous_mix;
         previous_mix = mix;
     }
     writer.join();
+    EXPECT_FALSE(fell);
     EXPECT_EQ(pair.audio.field(param_id::mix).base(), 1.0);
     EXPECT_EQ(pair.audio.field(param_id::rate).base(), 1.0 + last % 50);
 }
