@@ -256,6 +256,10 @@ enum class GtkLibraryFile { glib, gobject, gio, x11, xi, xfixes, gdk, gtk, soup,
       (Display * display, Window src_w, Window dest_w, int src_x, int src_y, int* dest_x_return,   \
        int* dest_y_return, Window* child_return))                                                  \
     X(x11, int, XGetInputFocus, (Display * display, Window * focus_return, int* revert_to_return)) \
+    X(x11, int, XGetGeometry,                                                                      \
+      (Display * display, Window drawable, Window * root_return, int* x_return, int* y_return,     \
+       unsigned int* width_return, unsigned int* height_return, unsigned int* border_return,       \
+       unsigned int* depth_return))                                                                \
     X(x11, int, XQueryTree,                                                                        \
       (Display * display, Window w, Window * root_return, Window * parent_return,                  \
        Window * *children_return, unsigned int* nchildren_return))                                 \

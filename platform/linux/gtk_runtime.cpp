@@ -20,9 +20,16 @@ constexpr int max_iterations_per_pump = 200;
 GtkRuntime::GtkRuntime(const gtk::GtkApi& api, gtk::GdkDisplay* display)
     : api_(api), display_(display), x_display_(api.gdk_x11_display_get_xdisplay(display)) {}
 
+namespace {
+GtkRuntime* started_runtime = nullptr;
+} // namespace
+
+GtkRuntime* GtkRuntime::running() {
+    return started_runtime;
+}
+
 Result<GtkRuntime*> GtkRuntime::start() {
-    static GtkRuntime* running = nullptr;
-    if (running != nullptr) return running;
+    if (started_runtime != nullptr) return started_runtime;
 
     // Checked before any library is opened, so headless hosts never load GTK at all.
     const char* display_name = std::getenv("DISPLAY");
@@ -50,10 +57,10 @@ Result<GtkRuntime*> GtkRuntime::start() {
         return Result<GtkRuntime*>::failure(std::string("GTK has no display for ") + display_name);
     }
     // Lives as long as the process: GTK cannot be shut down.
-    running = new GtkRuntime(calls, display);
+    started_runtime = new GtkRuntime(calls, display);
     log::write(log::Level::Debug, log_target,
                std::string("GTK started on display ") + display_name);
-    return running;
+    return started_runtime;
 }
 
 void GtkRuntime::pump() {

@@ -14,6 +14,8 @@ class GtkRuntime {
     // tried again on the next call, since a display may appear later. The thread of the first
     // successful call is GTK's thread from then on.
     static Result<GtkRuntime*> start();
+    // [main thread] The runtime if one was started, else null; never starts one.
+    static GtkRuntime* running();
 
     const gtk::GtkApi& api() const { return api_; }
     gtk::GdkDisplay* display() const { return display_; }

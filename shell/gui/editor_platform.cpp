@@ -3,6 +3,7 @@
 #include "platform/opener.h"
 #include "shell/gui/platform_editor_input.h"
 #include "shell/gui/win32_parent_window.h"
+#include "shell/gui/x11_parent_window.h"
 
 #include <mutex>
 
@@ -22,8 +23,10 @@ EditorPlatform editor_platform() {
     }
     EditorPlatform platform;
     platform.backend = platform::make_platform_web_view_backend();
-#ifdef _WIN32
+#if defined(_WIN32)
     platform.windows = std::make_shared<Win32ParentWindow>();
+#elif defined(__linux__)
+    platform.windows = std::make_shared<X11ParentWindow>();
 #else
     platform.windows = std::make_shared<ParentWindowServices>();
 #endif

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 // Xlib after everything else: its macros (None, Bool, Status) clash with C++ names.
 #include "tests/editor_e2e/child_command.h"
@@ -284,6 +285,30 @@ TEST_F(EditorEndToEnd, ATextEntryKeepsItsKeysFromTheHost) {
         << "Tone is " << session_->value(tone_id);
     session_->pump_for(500ms);
     EXPECT_EQ(session_->host_key_presses(), presses);
+}
+
+TEST_F(EditorEndToEnd, TheViewFollowsTheHostWindowsSize) {
+    open_and_wait_for_document();
+    Display* display = session_->display();
+    // The host resizes its window without a set_size, as some do for their own frames.
+    XResizeWindow(display, session_->host_window(), 700, 300);
+    XFlush(display);
+    const auto view_size = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0, width = 0, height = 0, border = 0, depth = 0;
+        int x = 0, y = 0;
+        std::pair<unsigned, unsigned> size{0, 0};
+        if (XQueryTree(display, session_->host_window(), &root, &parent, &children, &count) &&
+            count > 0 &&
+            XGetGeometry(display, children[0], &root, &x, &y, &width, &height, &border, &depth)) {
+            size = {width, height};
+        }
+        if (children != nullptr) XFree(children);
+        return size;
+    };
+    EXPECT_TRUE(session_->pump_until(
+        [&] { return view_size() == std::pair<unsigned, unsigned>{700, 300}; }, 10s))
+        << "the view is " << view_size().first << "x" << view_size().second;
 }
 
 TEST_F(EditorEndToEnd, ASpaceBarPressOverTheEditorReachesTheHostWindow) {
