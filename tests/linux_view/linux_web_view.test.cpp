@@ -367,6 +367,9 @@ TEST_F(LinuxWebViewTest, TenOpenCloseCyclesLeaveNoDescriptorsThreadsOrProcessesB
     // start once and lazily (memory monitors, worker pools); a leak per cycle would show as ten.
     EXPECT_LE(test::per_view_descriptor_count(), base_per_view + 1);
     EXPECT_LE(test::open_descriptor_count(), base_all + 12);
+    // Idle pool threads retire on their own timers, later on a busy machine: wait for them, a
+    // leaked thread never goes.
+    pump_until([&] { return test::thread_count() <= base_threads + 6; }, 15s);
     EXPECT_LE(test::thread_count(), base_threads + 6);
     std::cout << "after one cycle: " << base_all << " descriptors (" << base_per_view
               << " per view kinds), " << base_threads
