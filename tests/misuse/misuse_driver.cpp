@@ -974,8 +974,8 @@ class Run {
         const bool ok = lib_.params->get_info(plugin_of(t), index, null_info ? nullptr : &info);
         expect(ok == wanted, "params.get_info answered wrongly");
         if (ok) {
-            const product::ParamSpec* spec = product::param_spec_at(index);
-            expect(info.id == spec->id && info.flags == 0x8420 && std::string(info.name) == spec->name,
+            const product::ParamSpec* entry = product::param_spec_at(index);
+            expect(info.id == entry->id && info.flags == 0x8420 && std::string(info.name) == entry->name,
                    "params.get_info filled the wrong parameter");
         }
     }
@@ -997,8 +997,8 @@ class Run {
         const bool ok = lib_.params->get_value(plugin_of(t), id, null_out ? nullptr : &value);
         expect(ok == wanted, "params.get_value answered wrongly");
         if (ok) {
-            const product::ParamSpec* spec = product::param_spec_by_id(id);
-            expect(std::isnan(value) || (value >= spec->min_value && value <= spec->max_value),
+            const product::ParamSpec* entry = product::param_spec_by_id(id);
+            expect(std::isnan(value) || (value >= entry->min_value && value <= entry->max_value),
                    "params.get_value gave a value outside the range: " + std::to_string(value));
         }
     }
