@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 using nivora::io::PresetDiscovery;
@@ -76,7 +77,8 @@ TEST(PresetDiscovery, ScansAtOnceAgainLaterAndStopsPromptly) {
     temp.write("a.nvr");
     std::atomic<int> scans{0};
     const auto wait_for_scans = [&](int count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Generous: a loaded machine running sanitizer builds may start the thread late.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (scans.load() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -95,14 +97,13 @@ TEST(PresetDiscovery, ScansAtOnceAgainLaterAndStopsPromptly) {
     }
 
     // A long period does not hold up the owner that drops the module.
+    auto discovery = std::make_unique<PresetDiscovery>(
+        temp.path(), nvr, [&] { ++scans; }, std::chrono::seconds(60));
+    const int seen = scans.load();
+    ASSERT_TRUE(wait_for_scans(seen + 1));
+    EXPECT_TRUE(discovery->take_newest().has_value());
+    EXPECT_FALSE(discovery->take_newest().has_value());
     const auto start = std::chrono::steady_clock::now();
-    {
-        PresetDiscovery discovery(
-            temp.path(), nvr, [&] { ++scans; }, std::chrono::seconds(60));
-        const int seen = scans.load();
-        ASSERT_TRUE(wait_for_scans(seen + 1));
-        EXPECT_TRUE(discovery.take_newest().has_value());
-        EXPECT_FALSE(discovery.take_newest().has_value());
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    discovery.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
