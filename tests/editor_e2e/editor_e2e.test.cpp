@@ -209,9 +209,11 @@ TEST_F(EditorEndToEnd, TheEditorRendersAndAMixKnobDragReachesTheHost) {
     (void)session_->flush();
     const double before = session_->value(0);
     const std::string x = std::to_string(mix_knob_x), y = std::to_string(mix_knob_y);
+    // Counted before the press: the host keeps pumping while xdotool runs, so the gesture may
+    // begin before the command returns.
+    const int requests = session_->flush_requests();
     xdotool({"mousemove", x, y, "sleep", "0.3", "mousedown", "1"});
     // The gesture's begin and the cursor lock arrive in the same tick; move only once it is on.
-    const int requests = session_->flush_requests();
     ASSERT_TRUE(session_->pump_until([&] { return session_->flush_requests() > requests; }))
         << "the press never began a gesture";
     session_->pump_for(300ms);

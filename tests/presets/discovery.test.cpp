@@ -77,7 +77,6 @@ TEST(PresetDiscovery, ScansAtOnceAgainLaterAndStopsPromptly) {
     temp.write("a.nvr");
     std::atomic<int> scans{0};
     const auto wait_for_scans = [&](int count) {
-        // Generous: a loaded machine running sanitizer builds may start the thread late.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (scans.load() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -96,10 +95,11 @@ TEST(PresetDiscovery, ScansAtOnceAgainLaterAndStopsPromptly) {
         EXPECT_EQ(nivora::io::flatten(*newest).size(), 2u);
     }
 
-    // A long period does not hold up the owner that drops the module.
+    // A long period does not hold up the owner that drops the module. The count is read before
+    // the module exists: its first scan may come before the next line runs.
+    const int seen = scans.load();
     auto discovery = std::make_unique<PresetDiscovery>(
         temp.path(), nvr, [&] { ++scans; }, std::chrono::seconds(60));
-    const int seen = scans.load();
     ASSERT_TRUE(wait_for_scans(seen + 1));
     EXPECT_TRUE(discovery->take_newest().has_value());
     EXPECT_FALSE(discovery->take_newest().has_value());
