@@ -21,6 +21,7 @@
 #include "tests/editor_e2e/screenshot.h"
 #include "tests/linux_view/process_probe.h"
 #include "tests/linux_view/xvfb_server.h"
+#include "tests/preset_file_bytes.h"
 
 namespace nivora::test {
 namespace {
@@ -46,23 +47,6 @@ constexpr clap_id rate_id = 3;
 // Set in the environment of a copy of this test program that opens the editor and quits with
 // it open; names the file it reports its WebKit processes in.
 constexpr const char* quitting_host_report = "NIVORA_E2E_QUITTING_HOST_REPORT";
-
-// A preset file as the plug-in saves it: the "Fields" record with Mix and Rate.
-std::string preset_file(double mix, double rate) {
-    const std::string json = R"({"parameters":{"0":)" + std::to_string(mix) + R"(,"3":)" +
-                             std::to_string(rate) + R"(},"properties":{}})";
-    std::string blob(8, '\0');
-    const auto u64 = [&](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            blob += static_cast<char>(v >> (8 * i));
-    };
-    u64(6);
-    blob += "Fields";
-    u64(json.size());
-    blob += json;
-    u64(0);
-    return blob;
-}
 
 void write_file(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -114,8 +98,8 @@ class EditorEndToEnd : public ::testing::Test {
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("PROGRAMDATA", (home / "programdata").c_str(), 1);
         const fs::path presets = home / "programdata" / "Vesk Audio" / "Nivora" / "Presets";
-        write_file(presets / "First.nvr", preset_file(0.25, 2.0));
-        write_file(presets / "Second.nvr", preset_file(0.75, 7.0));
+        write_file(presets / "First.nvr", testing::preset_with(0.25, 2.0));
+        write_file(presets / "Second.nvr", testing::preset_with(0.75, 7.0));
         // The plug-in logs to stderr; keep it in a file the test reads.
         fs::create_directories(artifacts);
         log_path_ = artifacts / ("plugin-" + std::to_string(::getpid()) + ".log");

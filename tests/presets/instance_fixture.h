@@ -13,6 +13,7 @@
 #include "shell/undo/undo_module.h"
 #include "temp_folder.h"
 #include "tests/host/test_host.h"
+#include "tests/preset_file_bytes.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -92,25 +93,7 @@ class CapturedLog {
     std::vector<std::string> records;
 };
 
-inline std::string preset_text(const std::string& fields_json) {
-    std::string blob(8, '\0');
-    const auto u64 = [&](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            blob += static_cast<char>(v >> (8 * i));
-    };
-    u64(6);
-    blob += "Fields";
-    u64(fields_json.size());
-    blob += fields_json;
-    u64(0);
-    return blob;
-}
-
-// A preset file's bytes that set Mix (id 0) and Rate (id 3).
-inline std::string preset_with(double mix, double rate) {
-    return preset_text(R"({"parameters":{"0":)" + std::to_string(mix) + R"(,"3":)" +
-                       std::to_string(rate) + R"(},"properties":{}})");
-}
+using nivora::testing::preset_with;
 
 class InstanceTest : public ::testing::Test {
   protected:

@@ -306,7 +306,7 @@ TEST_F(InstanceTest, SaveFailuresAreShownAndLeaveTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(FolderOfFour, BrokenOrMissingPresetReportsAndKeepsPresetMeta) {
-    const fs::path broken = write_preset("Broken.nvr", preset_text(R"({"parameters":)"));
+    const fs::path broken = write_preset("Broken.nvr", nivora::testing::preset_file_bytes(R"({"parameters":)"));
     build();
     presets().request_load(broken);
     tick();

@@ -9,6 +9,7 @@
 #include "shell/undo/undo_delta.h"
 #include "temp_folder.h"
 #include "tests/host/test_host.h"
+#include "tests/preset_file_bytes.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,7 @@ using nivora::shell::EditorEvent;
 using nivora::shell::EditorHostHooks;
 using nivora::state::Bytes;
 using nivora::testing::HostOptions;
+using nivora::testing::preset_with;
 using nivora::testing::TestHost;
 using Lines = std::vector<std::string>;
 
@@ -97,22 +99,6 @@ struct MemoryStreams {
                           return static_cast<int64_t>(count);
                       }};
 };
-
-std::string preset_blob(double mix, double rate) {
-    const std::string json = R"({"parameters":{"0":)" + std::to_string(mix) + R"(,"3":)" +
-                             std::to_string(rate) + R"(},"properties":{}})";
-    std::string blob(8, '\0');
-    const auto u64 = [&](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            blob += static_cast<char>(v >> (8 * i));
-    };
-    u64(6);
-    blob += "Fields";
-    u64(json.size());
-    blob += json;
-    u64(0);
-    return blob;
-}
 
 class PresetsIntegrationTest : public ::testing::Test {
   protected:
@@ -230,9 +216,9 @@ constexpr const char* previous = R"({"type":"LoadNextPreset","forward":false})";
 } // namespace
 
 TEST_F(PresetsIntegrationTest, PresetsAreSteppedPickedSavedAndSurviveAProject) {
-    write_preset("Init Preset.nvr", preset_blob(0.1, 1));
-    write_preset("A.nvr", preset_blob(0.3, 3));
-    write_preset("sub/c.nvr", preset_blob(0.6, 6));
+    write_preset("Init Preset.nvr", preset_with(0.1, 1));
+    write_preset("A.nvr", preset_with(0.3, 3));
+    write_preset("sub/c.nvr", preset_with(0.6, 6));
     const clap_plugin_t* plugin = create(host.clap());
     EXPECT_TRUE(fs::is_directory(preset_folder()));
     EXPECT_EQ(value(plugin, 0), 0.1); // the Init Preset, loaded by init
@@ -298,8 +284,8 @@ TEST_F(PresetsIntegrationTest, EditorUndoAndRedoWithoutAHostUndoExtension) {
 }
 
 TEST_F(PresetsIntegrationTest, AHostWithTheUndoExtensionUndoesAndRedoesThroughDeltas) {
-    write_preset("Init Preset.nvr", preset_blob(0.1, 1));
-    write_preset("A.nvr", preset_blob(0.3, 3));
+    write_preset("Init Preset.nvr", preset_with(0.1, 1));
+    write_preset("A.nvr", preset_with(0.3, 3));
     UndoHost undo_host(host);
     const clap_plugin_t* plugin = create(undo_host.clap());
     EXPECT_TRUE(undo_host.calls.empty()); // the Init Preset is no change

@@ -1,6 +1,7 @@
 // nivora-render end to end: the real tool loading the real plug-in, as a subprocess.
 #include "tests/render/tool_run.h"
 #include "tests/render/wav_io.h"
+#include "tests/preset_file_bytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,19 +88,8 @@ TEST(RenderTool, MixZeroPassesTheInputThroughExactlyAtEveryBlockSize) {
     }
 }
 
-// A preset file: the state blob with the Fields domain only (little-endian 64-bit lengths).
 void write_preset(const std::filesystem::path& path, const std::string& fields_json) {
-    std::string blob;
-    const auto put_length = [&](std::uint64_t value) {
-        for (int i = 0; i < 8; ++i) blob.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    put_length(0); // version
-    put_length(6);
-    blob += "Fields";
-    put_length(fields_json.size());
-    blob += fields_json;
-    put_length(0); // terminator
-    std::ofstream(path, std::ios::binary) << blob;
+    std::ofstream(path, std::ios::binary) << nivora::testing::preset_file_bytes(fields_json);
 }
 
 bool output_equals_input(const ScratchFolder& scratch, const Audio& input) {

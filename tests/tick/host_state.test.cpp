@@ -2,6 +2,7 @@
 
 #include "framework/state/byte_stream.h"
 #include "tick_fixture.h"
+#include "tests/preset_file_bytes.h"
 
 #include <cstring>
 
@@ -31,17 +32,8 @@ struct Streams {
 };
 
 std::vector<std::uint8_t> fields_blob(const std::string& json) {
-    std::vector<std::uint8_t> blob(8, 0);
-    auto u64 = [&](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            blob.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    u64(6);
-    blob.insert(blob.end(), {'F', 'i', 'e', 'l', 'd', 's'});
-    u64(json.size());
-    blob.insert(blob.end(), json.begin(), json.end());
-    u64(0);
-    return blob;
+    const std::string blob = nivora::testing::preset_file_bytes(json);
+    return {blob.begin(), blob.end()};
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "tests/host/test_host.h"
 #include "tests/windows/scoped_variable.h"
 #include "tests/windows/temp_folder.h"
+#include "tests/preset_file_bytes.h"
 
 #include <chrono>
 #include <fstream>
@@ -38,21 +39,10 @@ class RecordingEditor final : public shell::EditorHostHooks {
     std::shared_ptr<std::vector<shell::EditorEvent>> events_;
 };
 
-// A preset file: the "Fields" domain alone, with Mix (id 0) set.
+// A preset file with Mix (id 0) set.
 std::string preset_blob(double mix) {
-    const std::string json =
-        R"({"parameters":{"0":)" + std::to_string(mix) + R"(},"properties":{}})";
-    std::string blob(8, '\0');
-    const auto u64 = [&](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            blob += static_cast<char>(v >> (8 * i));
-    };
-    u64(6);
-    blob += "Fields";
-    u64(json.size());
-    blob += json;
-    u64(0);
-    return blob;
+    return nivora::testing::preset_file_bytes(R"({"parameters":{"0":)" + std::to_string(mix) +
+                                              R"(},"properties":{}})");
 }
 
 std::string meta(const std::string& path, const std::string& name, bool dirty) {
