@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "product/params/param_table.h"
+
 // Xlib after everything else: its macros (None, Bool, Status) clash with C++ names.
 #include "tests/editor_e2e/child_command.h"
 #include "tests/editor_e2e/editor_session.h"
@@ -40,9 +42,9 @@ constexpr int tone_knob_y = 288;
 constexpr int next_preset_x = 611;
 constexpr int next_preset_y = 23;
 
-constexpr clap_id mix_id = 0;
-constexpr clap_id tone_id = 2;
-constexpr clap_id rate_id = 3;
+constexpr clap_id mix_id = product::param_id::mix;
+constexpr clap_id tone_id = product::param_id::tone;
+constexpr clap_id rate_id = product::param_id::rate;
 
 // Set in the environment of a copy of this test program that opens the editor and quits with
 // it open; names the file it reports its WebKit processes in.
