@@ -443,6 +443,27 @@ TEST(NivoraEngine, SeededOutputMatchesTheRecordedFingerprints) {
     }
 }
 
+// The engine keeps per-hop results while what they depend on stays the same; moving the cuts,
+// the density and the shimmer and resetting mid-render must give exactly the recorded output.
+TEST(NivoraEngine, SeededOutputAcrossParameterMovesMatchesTheRecordedFingerprint) {
+    auto engine = make_engine(reverb(), 48000.0, 9u);
+    std::vector<EngineParams> steps(7, reverb());
+    steps[1].low_cut_hz = 500.0f;
+    steps[2].low_cut_hz = 500.0f;
+    steps[2].sparkle_density = 0.5f;
+    steps[3].shimmer = 0.8f;
+    steps[4].high_cut_hz = 3000.0f;
+    steps[5].shimmer = 0.8f;
+    steps[6].sparkle_density = 0.9f;
+    std::uint64_t hash = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_TRUE(engine->set_params(steps[i]));
+        if (i == 5) engine->reset();
+        hash = hash * 31u + fingerprint(run(*engine, noise(4800, 30 + static_cast<unsigned>(i))));
+    }
+    EXPECT_EQ(hash, 0x7fe4e91c1cccd2cfu) << "0x" << std::hex << hash;
+}
+
 TEST(NivoraEngine, ResetSilencesButKeepsTheHopPhase) {
     auto engine = make_engine(reverb());
     run(*engine, noise(24100, 11)); // 100 samples past a hop
