@@ -34,6 +34,8 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     sample_rate_ = static_cast<float>(sample_rate);
     fft_size_ = static_cast<float>(fft_size);
     ceiling_ = static_cast<float>(std::pow(10.0, kCeilingDb / 10.0));
+    candidates_valid_ = false;
+    all_sounding_valid_ = false;
     channels_ = channels;
     bands_ = bands;
 }
@@ -45,6 +47,7 @@ void SparkleGenerator::reset() {
         }
         s.sounding_count = 0;
     }
+    all_sounding_valid_ = false;
 }
 
 SparkleGenerator::HopConstants SparkleGenerator::hop_constants(const SparkleSettings& settings) {
@@ -193,6 +196,8 @@ float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl, c
         ph_re = 0.0f;
         ph_im = 0.0f;
     }
+    positions_moved_ |= std::bit_cast<std::uint32_t>(osc_bin_[k]) !=
+                        std::bit_cast<std::uint32_t>(position);
     osc_bin_[k] = position;
     s.ph_re[k] = ph_re;
     s.ph_im[k] = ph_im;
@@ -240,26 +245,42 @@ void SparkleGenerator::advance_bands(ChannelState& s, std::uint32_t k) {
     }
 }
 
-void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
-    float density = static_cast<float>(settings.sparkle_density);
-    if (!(density > 0.0f)) density = 0.0f;
-    if (density > 1.0f) density = 1.0f;
-
+void SparkleGenerator::find_candidates(double low_cut_hz, double high_cut_hz) {
     // Branch-free: whether a band lies within the cuts is hard to predict once sparkles shift.
     std::uint32_t count = 0;
     for (std::uint32_t k = 0; k < bands_; ++k) {
         const float frequency = (osc_bin_[k] / fft_size_) * sample_rate_;
         const double f = frequency;
-        const bool in_cut = (settings.low_cut_hz <= f) & (f <= settings.high_cut_hz);
+        const bool in_cut = (low_cut_hz <= f) & (f <= high_cut_hz);
         candidates_[count] = k;
         count += in_cut ? 1u : 0u;
         in_cut_[k] = in_cut ? ~0u : 0u;
     }
+    candidate_count_ = count;
+    candidates_low_cut_ = low_cut_hz;
+    candidates_high_cut_ = high_cut_hz;
+    candidates_valid_ = true;
+    all_sounding_valid_ = false;
+}
+
+void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
+    float density = static_cast<float>(settings.sparkle_density);
+    if (!(density > 0.0f)) density = 0.0f;
+    if (density > 1.0f) density = 1.0f;
+
+    // A NaN cut compares unequal, so it is looked at afresh every hop.
+    if (!candidates_valid_ || positions_moved_ || settings.low_cut_hz != candidates_low_cut_ ||
+        settings.high_cut_hz != candidates_high_cut_) {
+        find_candidates(settings.low_cut_hz, settings.high_cut_hz);
+    }
+    positions_moved_ = false;
+    const std::uint32_t count = candidate_count_;
     if (count == 0) {
         for (ChannelState& s : state_) {
             std::fill(s.weight.begin(), s.weight.end(), 0.0f);
             s.sounding_count = 0;
         }
+        all_sounding_valid_ = false;
         return;
     }
 
@@ -275,10 +296,14 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
         s.sounding_count = count;
     };
     if (density >= 1.0f) {
-        for (ChannelState& s : state_)
-            all_sound(s);
+        if (!all_sounding_valid_) {
+            for (ChannelState& s : state_)
+                all_sound(s);
+            all_sounding_valid_ = true;
+        }
         return;
     }
+    all_sounding_valid_ = false;
     const float n = density * density * density * static_cast<float>(count - 1) + 1.0f;
     const float whole = std::floor(n);
     const std::uint32_t m = static_cast<std::uint32_t>(whole);

@@ -117,6 +117,7 @@ class SparkleGenerator {
     template <class T>
     void advance_bands(ChannelState& s, std::uint32_t k);
     void choose_sounding(const SparkleSettings& settings);
+    void find_candidates(double low_cut_hz, double high_cut_hz);
     // Every band's spectrum entry and the two values it adds there, for one channel.
     void prepare_contributions(const ChannelState& s);
     void resynthesise(std::uint32_t channel, std::complex<float>* spectrum);
@@ -139,6 +140,14 @@ class SparkleGenerator {
     std::vector<std::uint32_t> rank_keys_;  // per band: ranking key (0 outside the cuts)
     std::vector<float> contributions_;      // resynthesis scratch: 4 values per band
     std::vector<std::uint32_t> entry_;      // resynthesis scratch: spectrum entry per band
+    // The candidates depend only on the positions and the cuts; they are kept while neither
+    // moves. Likewise every channel's weights while every candidate sounds at full weight.
+    std::uint32_t candidate_count_ = 0;
+    bool candidates_valid_ = false;
+    bool positions_moved_ = false;
+    bool all_sounding_valid_ = false;
+    double candidates_low_cut_ = 0.0;
+    double candidates_high_cut_ = 0.0;
 };
 
 } // namespace nivora::engine
