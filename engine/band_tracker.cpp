@@ -1,6 +1,7 @@
 #include "engine/band_tracker.h"
 
-#include "engine/float4.h"
+#include "engine/float8.h"
+#include "engine/vector_width.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@ void BandTracker::configure(std::uint32_t channels, std::uint32_t bands) {
     channels_ = channels;
     bands_ = bands;
     target_done_ = bands;
+    wide_ = wide_vectors_enabled();
 }
 
 void BandTracker::reset() {
@@ -60,85 +62,11 @@ void BandTracker::zero_band(std::uint32_t k) {
     energy_[k] = estimate_re_[k] = estimate_im_[k] = 0.0f;
 }
 
-void BandTracker::track(const BandBank& bank, std::span<const std::complex<float>* const> spectra,
-                        double decay, double damping) {
-    track_deferred(bank, spectra, decay, damping);
-    finish_target(bands_);
-}
-
-void BandTracker::track_deferred(const BandBank& bank,
-                                 std::span<const std::complex<float>* const> spectra, double decay,
-                                 double damping) {
-    const float gamma =
-        static_cast<float>(static_cast<double>(static_cast<float>(decay * 5.0 / 1000.0)) * -2.3);
-    const float damping32 = static_cast<float>(damping);
-    // Bitwise compare on purpose: any change of either value must rebuild the table.
-    if (!decay_factors_valid_ || gamma != cached_gamma_ || damping32 != cached_damping_) {
-        update_decay_factors(gamma, damping32);
-    }
-    const float alpha = static_cast<float>((2.0 * decay + 5.0) / (decay + 20.0));
-
-    // Band samples: entries i and i + 1 blended by t; for i = 0 the imaginary part blends in
-    // the Nyquist coefficient, as the packed layout puts it there.
-    // Four bands at a time: each band's two entries are one 16-byte load (re, im, re', im'), and
-    // the blend runs on two bands per vector before the lanes are sorted into re and im.
-    for (std::uint32_t c = 0; c < channels_; ++c) {
-        const float* z = reinterpret_cast<const float*>(spectra[c]);
-        ChannelState& s = state_[c];
-        const std::uint32_t* index = bank.sample_index.data();
-        std::uint32_t k = 0;
-        for (; k + 4 <= bands_; k += 4) {
-            const Float4 a = load<Float4>(z + 2 * std::size_t{index[k]});
-            const Float4 b = load<Float4>(z + 2 * std::size_t{index[k + 1]});
-            const Float4 c2 = load<Float4>(z + 2 * std::size_t{index[k + 2]});
-            const Float4 d = load<Float4>(z + 2 * std::size_t{index[k + 3]});
-            const Float4 t = load<Float4>(&bank.sample_frac[k]);
-            const Float4 lo_ab = __builtin_shufflevector(a, b, 0, 1, 4, 5);
-            const Float4 hi_ab = __builtin_shufflevector(a, b, 2, 3, 6, 7);
-            const Float4 lo_cd = __builtin_shufflevector(c2, d, 0, 1, 4, 5);
-            const Float4 hi_cd = __builtin_shufflevector(c2, d, 2, 3, 6, 7);
-            const Float4 t_ab = __builtin_shufflevector(t, t, 0, 0, 1, 1);
-            const Float4 t_cd = __builtin_shufflevector(t, t, 2, 2, 3, 3);
-            const Float4 x_ab = lo_ab + (hi_ab - lo_ab) * t_ab;
-            const Float4 x_cd = lo_cd + (hi_cd - lo_cd) * t_cd;
-            store(&s.x_re[k], __builtin_shufflevector(x_ab, x_cd, 0, 2, 4, 6));
-            store(&s.x_im[k], __builtin_shufflevector(x_ab, x_cd, 1, 3, 5, 7));
-        }
-        for (; k < bands_; ++k) {
-            const float* entry = z + 2 * std::size_t{index[k]};
-            const float t = bank.sample_frac[k];
-            s.x_re[k] = entry[0] + (entry[2] - entry[0]) * t;
-            s.x_im[k] = entry[1] + (entry[3] - entry[1]) * t;
-        }
-    }
-    // Bands are updated from the top down so that the backward smoothing pass of S, a serial
-    // chain, runs right behind them and overlaps with their independent arithmetic.
-    float v = 0.0f;
-    const auto smooth_down = [&](std::uint32_t k) {
-        if (k == bands_ - 1) v = energy_[k];
-        v = v + (energy_[k] - v) * kSmoothing;
-        target_[k] = v;
-    };
-    const std::uint32_t vector_end = bands_ - bands_ % 4;
-    for (std::uint32_t k = bands_; k-- > vector_end;) {
-        track_lanes<float>(bank, k, alpha);
-        smooth_down(k);
-    }
-    for (std::uint32_t k = vector_end; k >= 4; k -= 4) {
-        track_lanes<Float4>(bank, k - 4, alpha);
-        for (std::uint32_t band = k; band-- > k - 4;)
-            smooth_down(band);
-    }
-    // The forward pass starts from v = S[0]: finish_target.
-    target_v_ = v;
-    target_done_ = 0;
-}
-
 // Resonators, envelope decay and accumulation for the bands k .. k + lanes. Every step only
 // touches its own band, and per band the order is fixed (decay, then channel 0, then channel 1),
 // which fixes the rounding of E and T.
 template <class T>
-void BandTracker::track_lanes(const BandBank& bank, std::uint32_t k, float alpha) {
+NIVORA_KERNEL void BandTracker::track_lanes(const BandBank& bank, std::uint32_t k, float alpha) {
     const T g = load<T>(&decay_factor_[k]);
     T energy = g * load<T>(&energy_[k]);
     T t_re = g * load<T>(&estimate_re_[k]);
@@ -192,6 +120,98 @@ void BandTracker::track_lanes(const BandBank& bank, std::uint32_t k, float alpha
             }
         }
     }
+}
+
+template <class T>
+NIVORA_KERNEL float BandTracker::track_top_down(const BandBank& bank, float alpha) {
+    // Bands are updated from the top down so that the backward smoothing pass of S, a serial
+    // chain, runs right behind them and overlaps with their independent arithmetic.
+    constexpr std::uint32_t lanes = sizeof(T) / sizeof(float);
+    float v = 0.0f;
+    const auto smooth_down = [&](std::uint32_t k) {
+        if (k == bands_ - 1) v = energy_[k];
+        v = v + (energy_[k] - v) * kSmoothing;
+        target_[k] = v;
+    };
+    const std::uint32_t vector_end = bands_ - bands_ % lanes;
+    for (std::uint32_t k = bands_; k-- > vector_end;) {
+        track_lanes<float>(bank, k, alpha);
+        smooth_down(k);
+    }
+    for (std::uint32_t k = vector_end; k >= lanes; k -= lanes) {
+        track_lanes<T>(bank, k - lanes, alpha);
+        for (std::uint32_t band = k; band-- > k - lanes;)
+            smooth_down(band);
+    }
+    return v;
+}
+
+float BandTracker::track_top_down_narrow(const BandBank& bank, float alpha) {
+    return track_top_down<Float4>(bank, alpha);
+}
+
+NIVORA_WIDE float BandTracker::track_top_down_wide(const BandBank& bank, float alpha) {
+#if NIVORA_HAVE_FLOAT8
+    return track_top_down<Float8>(bank, alpha);
+#else
+    return track_top_down<Float4>(bank, alpha);
+#endif
+}
+
+void BandTracker::track(const BandBank& bank, std::span<const std::complex<float>* const> spectra,
+                        double decay, double damping) {
+    track_deferred(bank, spectra, decay, damping);
+    finish_target(bands_);
+}
+
+void BandTracker::track_deferred(const BandBank& bank,
+                                 std::span<const std::complex<float>* const> spectra, double decay,
+                                 double damping) {
+    const float gamma =
+        static_cast<float>(static_cast<double>(static_cast<float>(decay * 5.0 / 1000.0)) * -2.3);
+    const float damping32 = static_cast<float>(damping);
+    // Bitwise compare on purpose: any change of either value must rebuild the table.
+    if (!decay_factors_valid_ || gamma != cached_gamma_ || damping32 != cached_damping_) {
+        update_decay_factors(gamma, damping32);
+    }
+    const float alpha = static_cast<float>((2.0 * decay + 5.0) / (decay + 20.0));
+
+    // Band samples: entries i and i + 1 blended by t; for i = 0 the imaginary part blends in
+    // the Nyquist coefficient, as the packed layout puts it there.
+    // Four bands at a time: each band's two entries are one 16-byte load (re, im, re', im'), and
+    // the blend runs on two bands per vector before the lanes are sorted into re and im.
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+        const float* z = reinterpret_cast<const float*>(spectra[c]);
+        ChannelState& s = state_[c];
+        const std::uint32_t* index = bank.sample_index.data();
+        std::uint32_t k = 0;
+        for (; k + 4 <= bands_; k += 4) {
+            const Float4 a = load<Float4>(z + 2 * std::size_t{index[k]});
+            const Float4 b = load<Float4>(z + 2 * std::size_t{index[k + 1]});
+            const Float4 c2 = load<Float4>(z + 2 * std::size_t{index[k + 2]});
+            const Float4 d = load<Float4>(z + 2 * std::size_t{index[k + 3]});
+            const Float4 t = load<Float4>(&bank.sample_frac[k]);
+            const Float4 lo_ab = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+            const Float4 hi_ab = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+            const Float4 lo_cd = __builtin_shufflevector(c2, d, 0, 1, 4, 5);
+            const Float4 hi_cd = __builtin_shufflevector(c2, d, 2, 3, 6, 7);
+            const Float4 t_ab = __builtin_shufflevector(t, t, 0, 0, 1, 1);
+            const Float4 t_cd = __builtin_shufflevector(t, t, 2, 2, 3, 3);
+            const Float4 x_ab = lo_ab + (hi_ab - lo_ab) * t_ab;
+            const Float4 x_cd = lo_cd + (hi_cd - lo_cd) * t_cd;
+            store(&s.x_re[k], __builtin_shufflevector(x_ab, x_cd, 0, 2, 4, 6));
+            store(&s.x_im[k], __builtin_shufflevector(x_ab, x_cd, 1, 3, 5, 7));
+        }
+        for (; k < bands_; ++k) {
+            const float* entry = z + 2 * std::size_t{index[k]};
+            const float t = bank.sample_frac[k];
+            s.x_re[k] = entry[0] + (entry[2] - entry[0]) * t;
+            s.x_im[k] = entry[1] + (entry[3] - entry[1]) * t;
+        }
+    }
+    target_v_ = wide_ ? track_top_down_wide(bank, alpha) : track_top_down_narrow(bank, alpha);
+    // The forward pass starts from v = S[0]: finish_target.
+    target_done_ = 0;
 }
 
 } // namespace nivora::engine

@@ -70,6 +70,12 @@ class BandTracker {
 
     template <class T>
     void track_lanes(const BandBank& bank, std::uint32_t k, float alpha);
+    // The resonators of every band from the top down, with S's backward smoothing pass behind
+    // them; T is the vector type of the band groups. Returns the pass's value at band 0.
+    template <class T>
+    float track_top_down(const BandBank& bank, float alpha);
+    float track_top_down_narrow(const BandBank& bank, float alpha);
+    float track_top_down_wide(const BandBank& bank, float alpha);
 
     void update_decay_factors(float gamma, float damping);
     void zero_band(std::uint32_t k);
@@ -88,6 +94,7 @@ class BandTracker {
     float cached_gamma_ = 0.0f;
     float cached_damping_ = 0.0f;
     bool decay_factors_valid_ = false;
+    bool wide_ = false; // eight bands at a time (chosen at configure)
 };
 
 // Inline: it runs inside the sparkle generator's band loop, interleaved with independent work.

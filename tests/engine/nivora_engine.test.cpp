@@ -1,4 +1,5 @@
 #include "engine/nivora_engine.h"
+#include "engine/vector_width.h"
 
 #include "tests/engine/allocation_counter.h"
 
@@ -414,7 +415,23 @@ std::uint64_t fingerprint(const Stereo& s) {
     return hash;
 }
 
-// Speed work must not change the sound: a seeded engine gives exactly the recorded output.
+// The band loops' widths this machine can run; the wide ones are chosen when available.
+std::vector<bool> loop_widths() {
+    if (wide_vectors_supported()) return {true, false};
+    return {false};
+}
+
+// Restores the default loop width when a test ends.
+struct LoopWidth {
+    explicit LoopWidth(bool wide) {
+        set_wide_vectors_enabled(wide);
+        EXPECT_EQ(wide_vectors_enabled(), wide);
+    }
+    ~LoopWidth() { set_wide_vectors_enabled(true); }
+};
+
+// Speed work must not change the sound: a seeded engine gives exactly the recorded output, with
+// the band loops four or eight bands wide.
 // A deliberate change of the sound records new fingerprints here, with the reason in its commit.
 TEST(NivoraEngine, SeededOutputMatchesTheRecordedFingerprints) {
     struct Case {
@@ -436,16 +453,18 @@ TEST(NivoraEngine, SeededOutputMatchesTheRecordedFingerprints) {
         {"44.1 kHz", reverb(8.0f), 44100.0, 0xaace1e9a5d403119u},
     };
     const Stereo in = concat(noise(9600, 21), Stereo(14400));
-    for (const Case& c : cases) {
-        auto engine = make_engine(c.params, c.rate, 7u);
-        const std::uint64_t got = fingerprint(run(*engine, in, {256, 1, 63}));
-        EXPECT_EQ(got, c.expected) << c.name << ": 0x" << std::hex << got;
+    for (bool wide : loop_widths()) {
+        const LoopWidth width(wide);
+        for (const Case& c : cases) {
+            auto engine = make_engine(c.params, c.rate, 7u);
+            const std::uint64_t got = fingerprint(run(*engine, in, {256, 1, 63}));
+            EXPECT_EQ(got, c.expected) << c.name << (wide ? ", wide" : ", narrow") << ": 0x"
+                                       << std::hex << got;
+        }
     }
 }
 
-// The engine keeps per-hop results while what they depend on stays the same; moving the cuts,
-// the density and the shimmer and resetting mid-render must give exactly the recorded output.
-TEST(NivoraEngine, SeededOutputAcrossParameterMovesMatchesTheRecordedFingerprint) {
+std::uint64_t render_across_parameter_moves() {
     auto engine = make_engine(reverb(), 48000.0, 9u);
     std::vector<EngineParams> steps(7, reverb());
     steps[1].low_cut_hz = 500.0f;
@@ -457,11 +476,21 @@ TEST(NivoraEngine, SeededOutputAcrossParameterMovesMatchesTheRecordedFingerprint
     steps[6].sparkle_density = 0.9f;
     std::uint64_t hash = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        ASSERT_TRUE(engine->set_params(steps[i]));
+        EXPECT_TRUE(engine->set_params(steps[i]));
         if (i == 5) engine->reset();
         hash = hash * 31u + fingerprint(run(*engine, noise(4800, 30 + static_cast<unsigned>(i))));
     }
-    EXPECT_EQ(hash, 0x7fe4e91c1cccd2cfu) << "0x" << std::hex << hash;
+    return hash;
+}
+
+// The engine keeps per-hop results while what they depend on stays the same; moving the cuts,
+// the density and the shimmer and resetting mid-render must give exactly the recorded output.
+TEST(NivoraEngine, SeededOutputAcrossParameterMovesMatchesTheRecordedFingerprint) {
+    for (bool wide : loop_widths()) {
+        const LoopWidth width(wide);
+        EXPECT_EQ(render_across_parameter_moves(), 0x7fe4e91c1cccd2cfu)
+            << (wide ? "wide" : "narrow");
+    }
 }
 
 TEST(NivoraEngine, ResetSilencesButKeepsTheHopPhase) {
