@@ -99,11 +99,15 @@ void FrameTransform::add_to_window_sum() {
     const std::uint32_t length = sizes_.block_length;
     const float n = static_cast<float>(sizes_.fft_size);
     const std::uint32_t first = length - read_pos_; // samples before the ring wraps
-    float* sum = window_sum_.data();
-    for (std::uint32_t j = 0; j < first; ++j)
-        sum[read_pos_ + j] += n * window_[j];
-    for (std::uint32_t j = first; j < length; ++j)
-        sum[j - first] += n * window_[j];
+    // Through pointers, not 32-bit indices (which may wrap), so the loops vectorise.
+    const float* window = window_.data();
+    float* sum = window_sum_.data() + read_pos_;
+    for (std::size_t j = 0; j < first; ++j)
+        sum[j] += n * window[j];
+    sum = window_sum_.data();
+    window += first;
+    for (std::size_t j = 0; j < length - first; ++j)
+        sum[j] += n * window[j];
 }
 
 void FrameTransform::reset() {
@@ -173,8 +177,9 @@ void FrameTransform::analyse(std::uint32_t channel) {
     for_each_run(length, peak_, wrap, [&](std::uint32_t j0, std::uint32_t j1) {
         const float* x = ring + (j0 < wrap ? write_pos_ + j0 : j0 - wrap);
         float* y = t + (j0 >= peak_ ? j0 - peak_ : n - peak_ + j0);
-        for (std::uint32_t i = 0; i < j1 - j0; ++i)
-            y[i] = x[i] * window_[j0 + i];
+        const float* w = window_.data() + j0;
+        for (std::size_t i = 0; i < j1 - j0; ++i)
+            y[i] = x[i] * w[i];
     });
     fft_.forward(t, spectra_.data() + std::size_t{channel} * bins_);
 }
@@ -191,8 +196,9 @@ void FrameTransform::synthesise(std::uint32_t channel) {
     for_each_run(length, peak_, wrap, [&](std::uint32_t j0, std::uint32_t j1) {
         float* y = ring + (j0 < wrap ? read_pos_ + j0 : j0 - wrap);
         const float* x = t + (j0 >= peak_ ? j0 - peak_ : n - peak_ + j0);
-        for (std::uint32_t i = 0; i < j1 - j0; ++i)
-            y[i] += x[i] * window_[j0 + i];
+        const float* w = window_.data() + j0;
+        for (std::size_t i = 0; i < j1 - j0; ++i)
+            y[i] += x[i] * w[i];
     });
 }
 
