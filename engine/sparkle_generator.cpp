@@ -144,18 +144,13 @@ NIVORA_KERNEL void SparkleGenerator::advance_bands(ChannelState& s, std::uint32_
     }
 }
 
-template <class T>
-NIVORA_KERNEL void SparkleGenerator::trigger_fade_advance_lanes(std::uint32_t channel,
-                                                                const BandBank& bank,
-                                                                BandTracker& tracker,
-                                                                const HopConstants& constants) {
+void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBank& bank,
+                                            BandTracker& tracker, const HopConstants& constants) {
     ChannelState& s = state_[channel];
-    // Most bands neither trigger nor reseed, or all of a group of four reseed (silence): those
-    // groups go four at a time, the others band by band. Either way the draws are used in band
-    // order. The oscillators are advanced a vector T of bands at a time right after their
-    // trigger steps; bands do not touch each other's state.
-    constexpr std::uint32_t lanes = sizeof(T) / sizeof(float);
-    const auto trigger_four = [&](std::uint32_t k) {
+    // Most bands neither trigger nor reseed, or all of a group reseed (silence): those groups go
+    // four at a time, the others band by band. Either way the draws are used in band order.
+    std::uint32_t k = 0;
+    for (; k + 4 <= bands_; k += 4) {
         // A target level still pending (track_deferred) is completed alongside this loop: its
         // smoothing is a serial chain that would otherwise run on its own.
         tracker.finish_target(k + 4);
@@ -163,41 +158,34 @@ NIVORA_KERNEL void SparkleGenerator::trigger_fade_advance_lanes(std::uint32_t ch
             for (std::uint32_t band = k; band < k + 4; ++band)
                 trigger_band(s, band, bank, tracker, constants);
         }
-    };
-    std::uint32_t k = 0;
-    for (; k + lanes <= bands_; k += lanes) {
-        for (std::uint32_t group = k; group < k + lanes; group += 4)
-            trigger_four(group);
-        advance_bands<T>(s, k);
-    }
-    for (; k + 4 <= bands_; k += 4) {
-        trigger_four(k);
-        advance_bands<Float4>(s, k);
     }
     tracker.finish_target(bands_);
-    for (; k < bands_; ++k) {
+    for (; k < bands_; ++k)
         trigger_band(s, k, bank, tracker, constants);
-        advance_bands<float>(s, k);
-    }
-}
-
-void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBank& bank,
-                                            BandTracker& tracker, const HopConstants& constants) {
+    // The oscillators after every trigger step: bands do not touch each other's state. The wide
+    // variant calls nothing, so no 128-bit code runs while the upper register halves are in use.
     if (wide_) {
-        trigger_fade_advance_wide(channel, bank, tracker, constants);
+        advance_all_wide(s);
     } else {
-        trigger_fade_advance_lanes<Float4>(channel, bank, tracker, constants);
+        advance_all<Float4>(s);
     }
 }
 
-NIVORA_WIDE void SparkleGenerator::trigger_fade_advance_wide(std::uint32_t channel,
-                                                             const BandBank& bank,
-                                                             BandTracker& tracker,
-                                                             const HopConstants& constants) {
+template <class T>
+NIVORA_KERNEL void SparkleGenerator::advance_all(ChannelState& s) {
+    constexpr std::uint32_t lanes = sizeof(T) / sizeof(float);
+    std::uint32_t k = 0;
+    for (; k + lanes <= bands_; k += lanes)
+        advance_bands<T>(s, k);
+    for (; k < bands_; ++k)
+        advance_bands<float>(s, k);
+}
+
+NIVORA_WIDE void SparkleGenerator::advance_all_wide(ChannelState& s) {
 #if NIVORA_HAVE_FLOAT8
-    trigger_fade_advance_lanes<Float8>(channel, bank, tracker, constants);
+    advance_all<Float8>(s);
 #else
-    trigger_fade_advance_lanes<Float4>(channel, bank, tracker, constants);
+    advance_all<Float4>(s);
 #endif
 }
 

@@ -102,12 +102,10 @@ class SparkleGenerator {
     void refill_draws();
     void trigger_fade_advance(std::uint32_t channel, const BandBank& bank, BandTracker& tracker,
                               const HopConstants& constants);
-    void trigger_fade_advance_wide(std::uint32_t channel, const BandBank& bank,
-                                   BandTracker& tracker, const HopConstants& constants);
-    // The oscillators are advanced a vector T of bands at a time.
+    // Every oscillator one hop on, a vector T of bands at a time.
     template <class T>
-    void trigger_fade_advance_lanes(std::uint32_t channel, const BandBank& bank,
-                                    BandTracker& tracker, const HopConstants& constants);
+    void advance_all(ChannelState& s);
+    void advance_all_wide(ChannelState& s);
     // The trigger and fade step of one band, every case.
     void trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
                       const BandTracker& tracker, const HopConstants& constants);

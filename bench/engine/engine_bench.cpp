@@ -6,6 +6,7 @@
 #include "engine/frame_transform.h"
 #include "engine/nivora_engine.h"
 #include "engine/sparkle_generator.h"
+#include "engine/vector_width.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -77,11 +78,14 @@ void BM_Hop(benchmark::State& state) {
 BENCHMARK(BM_Hop)->Arg(100)->Arg(50);
 
 // process() in blocks of state.range(1) samples; 1 means process_sample() per frame.
+// state.range(2) 0 keeps the band loops four bands wide even where eight are available.
 void BM_Process(benchmark::State& state) {
     const double density = static_cast<double>(state.range(0)) / 100.0;
     const auto block = static_cast<std::uint32_t>(state.range(1));
+    set_wide_vectors_enabled(state.range(2) != 0);
     NivoraEngine engine(1u);
     engine.configure(kRate, 256);
+    set_wide_vectors_enabled(true);
     engine.apply_params_without_ramp(params(density));
     const std::size_t length = 48000;
     const std::vector<float> left = noise(length, 3), right = noise(length, 4);
@@ -110,11 +114,12 @@ void BM_Process(benchmark::State& state) {
                            benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Process)
-    ->ArgNames({"density%", "block"})
-    ->Args({100, 1})
-    ->Args({50, 1})
-    ->Args({100, 256})
-    ->Args({50, 256});
+    ->ArgNames({"density%", "block", "wide"})
+    ->Args({100, 1, 1})
+    ->Args({50, 1, 1})
+    ->Args({100, 256, 1})
+    ->Args({50, 256, 1})
+    ->Args({100, 256, 0});
 
 } // namespace
 
