@@ -102,10 +102,6 @@ class SparkleGenerator {
     void refill_draws();
     void trigger_fade_advance(std::uint32_t channel, const BandBank& bank, BandTracker& tracker,
                               const HopConstants& constants);
-    // Every oscillator one hop on, a vector T of bands at a time.
-    template <class T>
-    void advance_all(ChannelState& s);
-    void advance_all_wide(ChannelState& s);
     // The trigger and fade step of one band, every case.
     void trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
                       const BandTracker& tracker, const HopConstants& constants);
@@ -152,7 +148,6 @@ class SparkleGenerator {
     bool all_sounding_valid_ = false;
     double candidates_low_cut_ = 0.0;
     double candidates_high_cut_ = 0.0;
-    bool wide_ = false; // eight bands at a time (chosen at configure)
 };
 
 } // namespace nivora::engine
