@@ -170,7 +170,10 @@ float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl, c
     const float a_im = beta * sn + g * cs;
     const float b_re = a_re * t_re[k] - a_im * t_im[k];
     const float b_im = a_re * t_im[k] + a_im * t_re[k];
-    const float norm = std::hypot(b_re, b_im) + 1e-30f;
+    // |b| through double: the squares are exact and cannot overflow, and it is glibc's hypotf
+    // bit for bit without the call (and the same value on every platform's libm).
+    const double b2 = static_cast<double>(b_re) * b_re + static_cast<double>(b_im) * b_im;
+    const float norm = static_cast<float>(std::sqrt(b2)) + 1e-30f;
     float ph_re = b_re / norm;
     float ph_im = b_im / norm;
 
