@@ -36,6 +36,8 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     ceiling_ = static_cast<float>(std::pow(10.0, kCeilingDb / 10.0));
     candidates_valid_ = false;
     all_sounding_valid_ = false;
+    channel_share_ = 1.0f / static_cast<float>(channels);
+    share_is_exact_ = std::has_single_bit(channels);
     channels_ = channels;
     bands_ = bands;
 }
@@ -83,7 +85,7 @@ void SparkleGenerator::refill_draws() {
 inline void SparkleGenerator::trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
                                            const BandTracker& tracker,
                                            const HopConstants& constants) {
-    const float lvl = tracker.target()[k] / static_cast<float>(channels_);
+    const float lvl = share_of_level(tracker.target()[k]);
     float power = s.power[k];
     bool trigger = power > lvl * ceiling_;
     if (!trigger) {
@@ -99,6 +101,34 @@ inline void SparkleGenerator::trigger_band(ChannelState& s, std::uint32_t k, con
         s.o_re[k] = 0.01f;
         s.o_im[k] = u4 - 0.5f;
     }
+}
+
+inline bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k, const BandTracker& tracker,
+                                 const HopConstants& constants) {
+    // Up to eight draws are looked at: near the end of the buffer, the band-by-band path refills.
+    if (draw_pos_ + 8 > Mt19937::kSize) return false;
+    const Float4 lvl = share_of_level(load<Float4>(&tracker.target()[k]));
+    const Float4 power = load<Float4>(&s.power[k]);
+    if (any_true(power > lvl * splat<Float4>(ceiling_))) return false;
+    const Float4 o_re = load<Float4>(&s.o_re[k]);
+    const Float4 o_im = load<Float4>(&s.o_im[k]);
+    const Mask4 reseed = o_re * o_re + o_im * o_im < splat<Float4>(1e-30f);
+    const float* u = draws_.data() + draw_pos_;
+    const Float4 p = splat<Float4>(constants.trigger_probability);
+    if (!any_true(reseed)) {
+        if (any_true(load<Float4>(u) < p)) return false;
+        draw_pos_ += 4;
+    } else if (all_true(reseed)) {
+        // Per band the trigger test's draw, then the re-seed's.
+        if (any_true(Float4{u[0], u[2], u[4], u[6]} < p)) return false;
+        store(&s.o_re[k], splat<Float4>(0.01f));
+        store(&s.o_im[k], Float4{u[1], u[3], u[5], u[7]} - splat<Float4>(0.5f));
+        draw_pos_ += 8;
+    } else {
+        return false;
+    }
+    store(&s.power[k], splat<Float4>(constants.fade) * power);
+    return true;
 }
 
 void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBank& bank,
@@ -123,34 +153,6 @@ void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBan
         trigger_band(s, k, bank, tracker, constants);
         advance_bands<float>(s, k);
     }
-}
-
-bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k, const BandTracker& tracker,
-                                 const HopConstants& constants) {
-    // Up to eight draws are looked at: near the end of the buffer, the band-by-band path refills.
-    if (draw_pos_ + 8 > Mt19937::kSize) return false;
-    const Float4 lvl = load<Float4>(&tracker.target()[k]) / splat<Float4>(float(channels_));
-    const Float4 power = load<Float4>(&s.power[k]);
-    if (any_true(power > lvl * splat<Float4>(ceiling_))) return false;
-    const Float4 o_re = load<Float4>(&s.o_re[k]);
-    const Float4 o_im = load<Float4>(&s.o_im[k]);
-    const Mask4 reseed = o_re * o_re + o_im * o_im < splat<Float4>(1e-30f);
-    const float* u = draws_.data() + draw_pos_;
-    const Float4 p = splat<Float4>(constants.trigger_probability);
-    if (!any_true(reseed)) {
-        if (any_true(load<Float4>(u) < p)) return false;
-        draw_pos_ += 4;
-    } else if (all_true(reseed)) {
-        // Per band the trigger test's draw, then the re-seed's.
-        if (any_true(Float4{u[0], u[2], u[4], u[6]} < p)) return false;
-        store(&s.o_re[k], splat<Float4>(0.01f));
-        store(&s.o_im[k], Float4{u[1], u[3], u[5], u[7]} - splat<Float4>(0.5f));
-        draw_pos_ += 8;
-    } else {
-        return false;
-    }
-    store(&s.power[k], splat<Float4>(constants.fade) * power);
-    return true;
 }
 
 float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl, const BandBank& bank,

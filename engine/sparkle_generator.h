@@ -2,6 +2,7 @@
 
 #include "engine/band_bank.h"
 #include "engine/band_tracker.h"
+#include "engine/float4.h"
 #include "engine/mt19937.h"
 
 #include <array>
@@ -99,6 +100,13 @@ class SparkleGenerator {
     };
 
     static HopConstants hop_constants(const SparkleSettings& settings);
+    // A channel's share of a band's target level: level / channels. Dividing by a power of two
+    // and multiplying by its reciprocal give the same float, and the multiply is far cheaper.
+    template <class T>
+    T share_of_level(T level) const {
+        if (share_is_exact_) return level * splat<T>(channel_share_);
+        return level / splat<T>(static_cast<float>(channels_));
+    }
     void refill_draws();
     void trigger_fade_advance(std::uint32_t channel, const BandBank& bank, BandTracker& tracker,
                               const HopConstants& constants);
@@ -127,6 +135,8 @@ class SparkleGenerator {
     std::array<float, Mt19937::kSize> draws_{};
     std::uint32_t draw_pos_ = Mt19937::kSize;
     std::uint32_t channels_ = 0;
+    float channel_share_ = 1.0f;
+    bool share_is_exact_ = true;
     std::uint32_t bands_ = 0;
     std::uint32_t bins_ = 0;
     float sample_rate_ = 0.0f;
