@@ -22,6 +22,14 @@ using Float4 = float __attribute__((vector_size(16)));
 using Mask4 = std::int32_t __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
+// The integer vector with as many lanes as the float vector T.
+template <class T>
+struct IntLanes;
+template <>
+struct IntLanes<Float4> {
+    using type = Int4;
+};
+
 template <class T>
 T splat(float x);
 template <>

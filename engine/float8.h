@@ -30,6 +30,10 @@ namespace nivora::engine {
 using Float8 = float __attribute__((vector_size(32)));
 using Mask8 = std::int32_t __attribute__((vector_size(32)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
+template <>
+struct IntLanes<Float8> {
+    using type = Int8;
+};
 
 struct __attribute__((packed)) UnalignedFloat8 {
     Float8 v;

@@ -1,7 +1,8 @@
 #include "engine/sparkle_generator.h"
 
-#include "engine/float4.h"
+#include "engine/float8.h"
 #include "engine/rank_select.h"
+#include "engine/vector_width.h"
 
 #include <algorithm>
 #include <bit>
@@ -38,6 +39,7 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     all_sounding_valid_ = false;
     channel_share_ = 1.0f / static_cast<float>(channels);
     share_is_exact_ = std::has_single_bit(channels);
+    wide_ = wide_vectors_enabled();
     channels_ = channels;
     bands_ = bands;
 }
@@ -379,32 +381,52 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     }
 }
 
-void SparkleGenerator::prepare_contributions(const ChannelState& s) {
+namespace {
+
+// Writes four bands' (lo_re, lo_im, hi_re, hi_im) side by side.
+NIVORA_KERNEL void store_contributions(float* c, Float4 lo_re, Float4 lo_im, Float4 hi_re,
+                                       Float4 hi_im) {
+    const Float4 lo01 = __builtin_shufflevector(lo_re, lo_im, 0, 4, 1, 5);
+    const Float4 lo23 = __builtin_shufflevector(lo_re, lo_im, 2, 6, 3, 7);
+    const Float4 hi01 = __builtin_shufflevector(hi_re, hi_im, 0, 4, 1, 5);
+    const Float4 hi23 = __builtin_shufflevector(hi_re, hi_im, 2, 6, 3, 7);
+    store(c, __builtin_shufflevector(lo01, hi01, 0, 1, 4, 5));
+    store(c + 4, __builtin_shufflevector(lo01, hi01, 2, 3, 6, 7));
+    store(c + 8, __builtin_shufflevector(lo23, hi23, 0, 1, 4, 5));
+    store(c + 12, __builtin_shufflevector(lo23, hi23, 2, 3, 6, 7));
+}
+
+#if NIVORA_HAVE_FLOAT8
+NIVORA_KERNEL void store_contributions(float* c, Float8 lo_re, Float8 lo_im, Float8 hi_re,
+                                       Float8 hi_im) {
+    store_contributions(c, low_half(lo_re), low_half(lo_im), low_half(hi_re), low_half(hi_im));
+    store_contributions(c + 16, high_half(lo_re), high_half(lo_im), high_half(hi_re),
+                        high_half(hi_im));
+}
+#endif
+
+} // namespace
+
+template <class T>
+NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelState& s) {
+    using Int = typename IntLanes<T>::type;
+    constexpr std::uint32_t lanes = sizeof(T) / sizeof(float);
     const float last_position = static_cast<float>(bins_) - 1.001f;
     // Per band: the entry below its position and what it adds there and to the next entry,
-    // (lo_re, lo_im, hi_re, hi_im) = w O (1 - t, t). Four bands at a time, then the rest.
+    // (lo_re, lo_im, hi_re, hi_im) = w O (1 - t, t). A vector of bands at a time, then the rest.
     std::uint32_t k = 0;
-    for (; k + 4 <= bands_; k += 4) {
-        const Float4 w = load<Float4>(&s.weight[k]);
-        Float4 x = load<Float4>(&osc_bin_[k]);
-        const Float4 last = splat<Float4>(last_position);
-        x = select(last < x, last, x);                   // std::min(x, last)
-        const Int4 i = __builtin_convertvector(x, Int4); // floor: positions are >= 0
-        const Float4 t = x - __builtin_convertvector(i, Float4);
-        const Float4 o_re = w * load<Float4>(&s.o_re[k]);
-        const Float4 o_im = w * load<Float4>(&s.o_im[k]);
-        const Float4 below = splat<Float4>(1.0f) - t;
-        const Float4 lo_re = o_re * below, lo_im = o_im * below;
-        const Float4 hi_re = o_re * t, hi_im = o_im * t;
-        const Float4 lo01 = __builtin_shufflevector(lo_re, lo_im, 0, 4, 1, 5);
-        const Float4 lo23 = __builtin_shufflevector(lo_re, lo_im, 2, 6, 3, 7);
-        const Float4 hi01 = __builtin_shufflevector(hi_re, hi_im, 0, 4, 1, 5);
-        const Float4 hi23 = __builtin_shufflevector(hi_re, hi_im, 2, 6, 3, 7);
-        float* c = contributions_.data() + 4 * std::size_t{k};
-        store(c, __builtin_shufflevector(lo01, hi01, 0, 1, 4, 5));
-        store(c + 4, __builtin_shufflevector(lo01, hi01, 2, 3, 6, 7));
-        store(c + 8, __builtin_shufflevector(lo23, hi23, 0, 1, 4, 5));
-        store(c + 12, __builtin_shufflevector(lo23, hi23, 2, 3, 6, 7));
+    for (; k + lanes <= bands_; k += lanes) {
+        const T w = load<T>(&s.weight[k]);
+        T x = load<T>(&osc_bin_[k]);
+        const T last = splat<T>(last_position);
+        x = last < x ? last : x;                  // std::min(x, last)
+        const Int i = __builtin_convertvector(x, Int); // floor: positions are >= 0
+        const T t = x - __builtin_convertvector(i, T);
+        const T o_re = w * load<T>(&s.o_re[k]);
+        const T o_im = w * load<T>(&s.o_im[k]);
+        const T below = splat<T>(1.0f) - t;
+        store_contributions(contributions_.data() + 4 * std::size_t{k}, o_re * below,
+                            o_im * below, o_re * t, o_im * t);
         std::memcpy(&entry_[k], &i, sizeof i);
     }
     for (; k < bands_; ++k) {
@@ -421,6 +443,22 @@ void SparkleGenerator::prepare_contributions(const ChannelState& s) {
         c[3] = o_im * t;
         entry_[k] = i;
     }
+}
+
+void SparkleGenerator::prepare_contributions(const ChannelState& s) {
+    if (wide_) {
+        prepare_contributions_wide(s);
+    } else {
+        prepare_contributions_lanes<Float4>(s);
+    }
+}
+
+NIVORA_WIDE void SparkleGenerator::prepare_contributions_wide(const ChannelState& s) {
+#if NIVORA_HAVE_FLOAT8
+    prepare_contributions_lanes<Float8>(s);
+#else
+    prepare_contributions_lanes<Float4>(s);
+#endif
 }
 
 void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* spectrum) {

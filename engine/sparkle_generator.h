@@ -128,6 +128,9 @@ class SparkleGenerator {
     void find_candidates(double low_cut_hz, double high_cut_hz);
     // Every band's spectrum entry and the two values it adds there, for one channel.
     void prepare_contributions(const ChannelState& s);
+    template <class T>
+    void prepare_contributions_lanes(const ChannelState& s);
+    void prepare_contributions_wide(const ChannelState& s);
     void resynthesise(std::uint32_t channel, std::complex<float>* spectrum);
 
     Mt19937 rng_;
@@ -137,6 +140,7 @@ class SparkleGenerator {
     std::uint32_t channels_ = 0;
     float channel_share_ = 1.0f;
     bool share_is_exact_ = true;
+    bool wide_ = false; // eight bands at a time where they can (chosen at configure)
     std::uint32_t bands_ = 0;
     std::uint32_t bins_ = 0;
     float sample_rate_ = 0.0f;
