@@ -465,25 +465,51 @@ void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* 
     const ChannelState& s = state_[channel];
     prepare_contributions(s);
     std::fill(spectrum, spectrum + bins_, std::complex<float>{});
+    if (s.sounding_count == 0) return;
     float* z = reinterpret_cast<float*>(spectrum);
-    // Neighbouring bands mostly write the same or the next entry, so each entry is read and
-    // written as one 8-byte pair: a wider access straddling two entries could not be forwarded
-    // from the previous band's store and would stall.
+    // Each band adds its two values to entries i and i + 1 (re, im pairs), in band order. Bands
+    // mostly write the same or the next entry as the band before, so the two entries last
+    // written are held in registers: through memory, every add would wait for the previous
+    // band's store to be forwarded. Each entry still receives the same additions in the same
+    // order, so the sums are the same floats.
     using Float2 = float __attribute__((vector_size(8)));
-    const auto add_to_entry = [z](std::uint32_t i, const float* value) {
-        Float2 entry, add;
-        std::memcpy(&entry, z + 2 * std::size_t{i}, sizeof entry);
-        std::memcpy(&add, value, sizeof add);
-        entry += add;
-        std::memcpy(z + 2 * std::size_t{i}, &entry, sizeof entry);
+    const auto read = [z](std::uint32_t i) {
+        Float2 v;
+        std::memcpy(&v, z + 2 * std::size_t{i}, sizeof v);
+        return v;
+    };
+    const auto write = [z](std::uint32_t i, Float2 v) {
+        std::memcpy(z + 2 * std::size_t{i}, &v, sizeof v);
     };
     const float* contributions = contributions_.data();
+    std::uint32_t held = entry_[s.sounding[0]];
+    Float2 held_lo = read(held);     // entry `held`
+    Float2 held_hi = read(held + 1); // entry `held + 1`
     for (std::uint32_t j = 0; j < s.sounding_count; ++j) {
         const std::uint32_t k = s.sounding[j];
         const std::uint32_t i = entry_[k];
-        add_to_entry(i, contributions + 4 * std::size_t{k});
-        add_to_entry(i + 1, contributions + 4 * std::size_t{k} + 2);
+        if (i == held + 1) {
+            // The next entry: the lower held one is done for now, the upper one moves down.
+            write(held, held_lo);
+            held_lo = held_hi;
+            held_hi = read(i + 1);
+            held = i;
+        } else if (i != held) [[unlikely]] {
+            // Anywhere else (a shifted sparkle): both held entries go back first.
+            write(held, held_lo);
+            write(held + 1, held_hi);
+            held = i;
+            held_lo = read(i);
+            held_hi = read(i + 1);
+        }
+        Float2 lo, hi;
+        std::memcpy(&lo, contributions + 4 * std::size_t{k}, sizeof lo);
+        std::memcpy(&hi, contributions + 4 * std::size_t{k} + 2, sizeof hi);
+        held_lo += lo;
+        held_hi += hi;
     }
+    write(held, held_lo);
+    write(held + 1, held_hi);
 }
 
 } // namespace nivora::engine
