@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/band_bank.h"
+#include "engine/float4.h"
 
 #include <algorithm>
 #include <complex>
@@ -70,6 +71,8 @@ class BandTracker {
 
     template <class T>
     void track_lanes(const BandBank& bank, std::uint32_t k, float alpha);
+    template <class T>
+    static T contrast(T v, T e);
     // The resonators of every band from the top down, with S's backward smoothing pass behind
     // them; T is the vector type of the band groups. Returns the pass's value at band 0.
     template <class T>
@@ -99,19 +102,35 @@ class BandTracker {
 
 // Inline: it runs inside the sparkle generator's band loop, interleaved with independent work.
 inline void BandTracker::finish_target(std::uint32_t end) {
-    // Forward pass, with the contrast step of each band done as soon as its smoothed value is.
+    // Forward pass, with the contrast step of each band done as soon as its smoothed value is:
+    // the pass is a serial chain; the contrast steps go four bands at a time beside it.
     float v = target_v_;
     std::uint32_t k = target_done_;
-    for (; k < end; ++k) {
-        if (k > 0) v = v + (target_[k] - v) * kSmoothing;
-        float s = -kContrast * v;
-        s = (kContrast + 1.0f) * energy_[k] + s;
-        s = std::max(s, 0.0f);
-        s = 0.99f * s;
-        target_[k] = 0.01f * energy_[k] + s;
+    const auto smooth = [&](std::uint32_t band) {
+        if (band > 0) v = v + (target_[band] - v) * kSmoothing;
+        return v;
+    };
+    for (; k + 4 <= end; k += 4) {
+        const float v0 = smooth(k);
+        const float v1 = smooth(k + 1);
+        const float v2 = smooth(k + 2);
+        const float v3 = smooth(k + 3);
+        store(&target_[k], contrast(Float4{v0, v1, v2, v3}, load<Float4>(&energy_[k])));
     }
+    for (; k < end; ++k)
+        target_[k] = contrast(smooth(k), energy_[k]);
     target_v_ = v;
     target_done_ = k;
+}
+
+// S from the smoothed energy v and the energy e: the peaks sharpened, floored at 1 % of E.
+template <class T>
+T BandTracker::contrast(T v, T e) {
+    T s = splat<T>(-kContrast) * v;
+    s = splat<T>(kContrast + 1.0f) * e + s;
+    s = select_max_zero(s);
+    s = splat<T>(0.99f) * s;
+    return splat<T>(0.01f) * e + s;
 }
 
 } // namespace nivora::engine

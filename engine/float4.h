@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -93,6 +94,15 @@ inline float zero_unless_positive(float keep, float x) {
 inline Float4 zero_unless_positive(Float4 keep, Float4 x) {
     const Mask4 mask = keep > splat<Float4>(0.0f);
     return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) & mask);
+}
+
+// std::max(x, 0): 0 where x < 0, else x (NaN and -0 stay).
+inline float select_max_zero(float x) {
+    return std::max(x, 0.0f);
+}
+inline Float4 select_max_zero(Float4 x) {
+    const Mask4 negative = x < splat<Float4>(0.0f);
+    return std::bit_cast<Float4>(std::bit_cast<Mask4>(x) & ~negative);
 }
 
 // a where the mask is set, else b.
