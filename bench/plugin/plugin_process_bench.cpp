@@ -6,6 +6,9 @@
 // Times are CPU times of the processing thread: on a loaded machine wall time mostly measures
 // the other processes. The per-block clock is read only in the worst-block benchmark, so the
 // throughput figures carry no clock overhead (at one frame per block it would be a large share).
+// The throughput benchmarks also read it once per batch of 3840 frames (16 hops) and report the
+// fastest batch as best_realtime_x: on a shared machine the mean moves with the neighbours' load,
+// while the best batch shows what the code costs on an undisturbed core.
 #include <clap/all.h>
 
 #include <benchmark/benchmark.h>
@@ -130,11 +133,37 @@ void report_rate(benchmark::State& state, uint32_t block) {
                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The fastest batch of 3840 frames (16 hops, so every batch does the same work).
+class BestBatch {
+public:
+    explicit BestBatch(uint32_t block) : block_(block), batch_blocks_(std::max<uint32_t>(1, 3840 / block)) {}
+    void block_done() {
+        if (++in_batch_ < batch_blocks_) return;
+        const double now = thread_cpu_seconds();
+        if (started_ >= 0.0) best_ = std::min(best_, now - started_);
+        started_ = now;
+        in_batch_ = 0;
+    }
+    void report(benchmark::State& state) const {
+        if (best_ > 0.0 && best_ < 1e9) {
+            state.counters["best_realtime_x"] = static_cast<double>(batch_blocks_ * block_) / sample_rate / best_;
+        }
+    }
+
+private:
+    uint32_t block_;
+    uint32_t batch_blocks_;
+    uint32_t in_batch_ = 0;
+    double started_ = -1.0;
+    double best_ = 1e9;
+};
+
 // Args: block size, Density in percent.
 void BM_PluginProcess(benchmark::State& state) {
     const auto block = static_cast<uint32_t>(state.range(0));
     LoadedPlugin plugin(block, with_density(static_cast<double>(state.range(1)) / 100.0));
     Signal signal(block);
+    BestBatch best(block);
     std::size_t position = 0;
     for (auto _ : state) {
         if (position + block > signal.left.size()) position = 0;
@@ -142,9 +171,11 @@ void BM_PluginProcess(benchmark::State& state) {
         float* out[2] = {signal.out_left.data(), signal.out_right.data()};
         plugin.process(in, out, block);
         position += block;
+        best.block_done();
         benchmark::DoNotOptimize(signal.out_left.data());
     }
     report_rate(state, block);
+    best.report(state);
 }
 BENCHMARK(BM_PluginProcess)
     ->ArgNames({"block", "density_pct"})
@@ -227,11 +258,14 @@ void BM_PluginDecayingTail(benchmark::State& state) {
         plugin.process(in, out, block);
     };
     for (uint32_t done = 0; done < 30 * 48000; done += block) silent_block();
+    BestBatch best(block);
     for (auto _ : state) {
         silent_block();
+        best.block_done();
         benchmark::DoNotOptimize(signal.out_left.data());
     }
     report_rate(state, block);
+    best.report(state);
 }
 BENCHMARK(BM_PluginDecayingTail)->ArgName("length_pct")->Arg(50)->Arg(100)->MinTime(2.0);
 
