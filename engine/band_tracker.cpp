@@ -13,7 +13,7 @@ void BandTracker::configure(std::uint32_t channels, std::uint32_t bands) {
     bands_ = 0;
     state_.resize(channels);
     for (ChannelState& state : state_) {
-        for (std::vector<float>* v : {&state.r1_re, &state.r1_im, &state.r2_re, &state.r2_im,
+        for (AlignedVector<float>* v : {&state.r1_re, &state.r1_im, &state.r2_re, &state.r2_im,
                                       &state.q_re, &state.q_im, &state.x_re, &state.x_im}) {
             v->assign(bands, 0.0f);
         }
@@ -32,7 +32,7 @@ void BandTracker::configure(std::uint32_t channels, std::uint32_t bands) {
 
 void BandTracker::reset() {
     for (ChannelState& state : state_) {
-        for (std::vector<float>* v :
+        for (AlignedVector<float>* v :
              {&state.r1_re, &state.r1_im, &state.r2_re, &state.r2_im, &state.q_re, &state.q_im}) {
             std::fill(v->begin(), v->end(), 0.0f);
         }

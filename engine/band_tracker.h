@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/aligned_vector.h"
+
 #include "engine/band_bank.h"
 #include "engine/float4.h"
 
@@ -65,8 +67,8 @@ class BandTracker {
 
   private:
     struct ChannelState {
-        std::vector<float> r1_re, r1_im, r2_re, r2_im, q_re, q_im;
-        std::vector<float> x_re, x_im; // band samples of this hop
+        AlignedVector<float> r1_re, r1_im, r2_re, r2_im, q_re, q_im;
+        AlignedVector<float> x_re, x_im; // band samples of this hop
     };
 
     template <class T>
@@ -86,11 +88,11 @@ class BandTracker {
     std::uint32_t channels_ = 0;
     std::uint32_t bands_ = 0;
     std::vector<ChannelState> state_;
-    std::vector<float> energy_;      // E
-    std::vector<float> estimate_re_; // T
-    std::vector<float> estimate_im_;
-    std::vector<float> decay_factor_; // G, kept while decay and damping stay the same
-    std::vector<float> target_;       // S
+    AlignedVector<float> energy_;      // E
+    AlignedVector<float> estimate_re_; // T
+    AlignedVector<float> estimate_im_;
+    AlignedVector<float> decay_factor_; // G, kept while decay and damping stay the same
+    AlignedVector<float> target_;       // S
     // The forward pass of S: bands below target_done_ are final, target_v_ is the running value.
     std::uint32_t target_done_ = 0;
     float target_v_ = 0.0f;

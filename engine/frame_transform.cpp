@@ -1,5 +1,7 @@
 #include "engine/frame_transform.h"
 
+#include "engine/vector_width.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -42,7 +44,7 @@ bool FrameTransform::configure(double sample_rate, std::uint32_t channels) {
     channels_ = 0;
     const std::optional<FrameSizes> sizes = sizes_for_rate(sample_rate);
     if (!sizes || channels == 0) return false;
-    if (!fft_.configure(sizes->fft_size)) return false;
+    if (!fft_.configure(sizes->fft_size, wide_vectors_enabled())) return false;
     try {
         const std::size_t length = sizes->block_length;
         const std::size_t bins = sizes->fft_size / 2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/aligned_vector.h"
+
 #include "engine/fft/real_fft.h"
 
 #include <algorithm>
@@ -100,12 +102,12 @@ class FrameTransform {
     std::uint32_t write_pos_ = 0; // shared by the input rings
     std::uint32_t read_pos_ = 0;  // shared by the output rings and the window sums
     RealFft fft_;
-    std::vector<float> window_;                // L
-    std::vector<float> input_;                 // channels x L
-    std::vector<float> output_;                // channels x L
-    std::vector<float> window_sum_;            // L
-    std::vector<std::complex<float>> spectra_; // channels x B
-    std::vector<float> scratch_;               // N
+    AlignedVector<float> window_;                // L
+    AlignedVector<float> input_;                 // channels x L
+    AlignedVector<float> output_;                // channels x L
+    AlignedVector<float> window_sum_;            // L
+    AlignedVector<std::complex<float>> spectra_; // channels x B
+    AlignedVector<float> scratch_;               // N
 };
 
 namespace frame_detail {

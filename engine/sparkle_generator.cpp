@@ -18,13 +18,13 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     const std::uint32_t bands = bank.size();
     state_.resize(channels);
     for (ChannelState& s : state_) {
-        for (std::vector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
+        for (AlignedVector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
             v->assign(bands, 0.0f);
         }
         s.sounding.assign(bands, 0);
         s.sounding_count = 0;
     }
-    osc_bin_ = bank.bin;
+    osc_bin_.assign(bank.bin.begin(), bank.bin.end());
     contributions_.assign(4 * std::size_t{bands}, 0.0f);
     in_cut_.assign(bands, 0u);
     rank_keys_.assign(bands, 0u);
@@ -46,7 +46,7 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
 
 void SparkleGenerator::reset() {
     for (ChannelState& s : state_) {
-        for (std::vector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
+        for (AlignedVector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
             std::fill(v->begin(), v->end(), 0.0f);
         }
         s.sounding_count = 0;

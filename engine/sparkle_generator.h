@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/aligned_vector.h"
+
 #include "engine/band_bank.h"
 #include "engine/band_tracker.h"
 #include "engine/float4.h"
@@ -83,12 +85,12 @@ class SparkleGenerator {
 
   private:
     struct ChannelState {
-        std::vector<float> power;        // A
-        std::vector<float> ph_re, ph_im; // Ph
-        std::vector<float> o_re, o_im;   // O
-        std::vector<float> weight;       // W of this hop
+        AlignedVector<float> power;        // A
+        AlignedVector<float> ph_re, ph_im; // Ph
+        AlignedVector<float> o_re, o_im;   // O
+        AlignedVector<float> weight;       // W of this hop
         // The bands with W > 0, ascending: the first sounding_count entries.
-        std::vector<std::uint32_t> sounding;
+        AlignedVector<std::uint32_t> sounding;
         std::uint32_t sounding_count = 0;
     };
     struct HopConstants {
@@ -147,13 +149,13 @@ class SparkleGenerator {
     float fft_size_ = 0.0f;
     float ceiling_ = 0.0f;
     std::vector<ChannelState> state_;
-    std::vector<float> osc_bin_;
-    std::vector<std::uint32_t> candidates_; // bands within the cuts, this hop
-    std::vector<std::uint32_t> keys_;       // ranking keys of their powers, selection scratch
-    std::vector<std::uint32_t> in_cut_;     // per band: all ones when a candidate this hop
-    std::vector<std::uint32_t> rank_keys_;  // per band: ranking key (0 outside the cuts)
-    std::vector<float> contributions_;      // resynthesis scratch: 4 values per band
-    std::vector<std::uint32_t> entry_;      // resynthesis scratch: spectrum entry per band
+    AlignedVector<float> osc_bin_;
+    AlignedVector<std::uint32_t> candidates_; // bands within the cuts, this hop
+    AlignedVector<std::uint32_t> keys_;       // ranking keys of their powers, selection scratch
+    AlignedVector<std::uint32_t> in_cut_;     // per band: all ones when a candidate this hop
+    AlignedVector<std::uint32_t> rank_keys_;  // per band: ranking key (0 outside the cuts)
+    AlignedVector<float> contributions_;      // resynthesis scratch: 4 values per band
+    AlignedVector<std::uint32_t> entry_;      // resynthesis scratch: spectrum entry per band
     // The candidates depend only on the positions and the cuts; they are kept while neither
     // moves. Likewise every channel's weights while every candidate sounds at full weight.
     std::uint32_t candidate_count_ = 0;

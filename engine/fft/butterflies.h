@@ -2,11 +2,13 @@
 
 #include "engine/fft/simd4.h"
 
+#include <cstddef>
 #include <type_traits>
 
 namespace nivora::engine::butterflies {
 
-// One complex value, or four of them side by side when T is simd4::V4.
+// One complex value, or four or eight of them side by side when T is a float vector. Every
+// helper is always inlined, so an eight-wide instance compiles for the wide caller's target.
 template <class T>
 struct Cx {
     T re;
@@ -14,21 +16,26 @@ struct Cx {
 };
 
 template <class T>
-T constant(float c) {
-    if constexpr (std::is_same_v<T, float>) return c;
-    else return simd4::splat(c);
+[[gnu::always_inline]] inline T constant(float c) {
+    if constexpr (std::is_same_v<T, float>) {
+        return c;
+    } else {
+        T v;
+        for (std::size_t i = 0; i < sizeof(T) / sizeof(float); ++i) v[i] = c;
+        return v;
+    }
 }
 
 template <class T>
-Cx<T> operator+(Cx<T> a, Cx<T> b) { return {a.re + b.re, a.im + b.im}; }
+[[gnu::always_inline]] inline Cx<T> operator+(Cx<T> a, Cx<T> b) { return {a.re + b.re, a.im + b.im}; }
 template <class T>
-Cx<T> operator-(Cx<T> a, Cx<T> b) { return {a.re - b.re, a.im - b.im}; }
+[[gnu::always_inline]] inline Cx<T> operator-(Cx<T> a, Cx<T> b) { return {a.re - b.re, a.im - b.im}; }
 template <class T>
-Cx<T> operator*(Cx<T> a, Cx<T> b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+[[gnu::always_inline]] inline Cx<T> operator*(Cx<T> a, Cx<T> b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 template <class T>
-Cx<T> scale(Cx<T> a, T c) { return {a.re * c, a.im * c}; }
+[[gnu::always_inline]] inline Cx<T> scale(Cx<T> a, T c) { return {a.re * c, a.im * c}; }
 template <class T>
-Cx<T> times_minus_i(Cx<T> a) { return {a.im, -a.re}; }
+[[gnu::always_inline]] inline Cx<T> times_minus_i(Cx<T> a) { return {a.im, -a.re}; }
 
 // b[j] = sum_r a[r] e^{-2πi jr/R}: the forward DFT of R points (R = 2, 3, 4, 5 or 8).
 // Always inlined: out of line, the arrays go through memory and -O2 builds lose half their speed.

@@ -2,8 +2,10 @@
 
 #include "engine/fft/butterflies.h"
 #include "engine/fft/simd4.h"
+#include "engine/float8.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numbers>
 #include <type_traits>
@@ -31,19 +33,25 @@ struct StageArgs {
 };
 
 template <class T>
-Cx<T> load_cx(const float* re, const float* im, std::size_t i) {
-    if constexpr (std::is_same_v<T, float>) return {re[i], im[i]};
-    else return {simd4::load(re + i), simd4::load(im + i)};
+[[gnu::always_inline]] inline Cx<T> load_cx(const float* re, const float* im, std::size_t i) {
+    if constexpr (std::is_same_v<T, float>) {
+        return {re[i], im[i]};
+    } else {
+        Cx<T> v;
+        std::memcpy(&v.re, re + i, sizeof(T));
+        std::memcpy(&v.im, im + i, sizeof(T));
+        return v;
+    }
 }
 
 template <class T>
-void store_cx(float* re, float* im, std::size_t i, Cx<T> v) {
+[[gnu::always_inline]] inline void store_cx(float* re, float* im, std::size_t i, Cx<T> v) {
     if constexpr (std::is_same_v<T, float>) {
         re[i] = v.re;
         im[i] = v.im;
     } else {
-        simd4::store(re + i, v.re);
-        simd4::store(im + i, v.im);
+        std::memcpy(re + i, &v.re, sizeof(T));
+        std::memcpy(im + i, &v.im, sizeof(T));
     }
 }
 
@@ -112,8 +120,49 @@ void first_stage(const StageArgs& a) {
     }
 }
 
+#if NIVORA_HAVE_FLOAT8
+// A stage eight columns at a time (stride a multiple of 8), for processors with AVX2: per
+// column the same operations as stage<R, V4>, so the same floats.
 template <int R>
-void run_stage(const StageArgs& a) {
+NIVORA_WIDE void stage_wide(const StageArgs& a) {
+    using V8 = Float8;
+    const std::size_t in_step = a.s * a.m;
+    for (std::size_t p = 0; p < a.m; ++p) {
+        Cx<V8> w[R - 1];
+        for (int j = 1; j < R; ++j) {
+            const std::size_t t = static_cast<std::size_t>(j - 1) * a.m + p;
+            w[j - 1] = {butterflies::constant<V8>(a.twr[t]), butterflies::constant<V8>(a.twi[t])};
+        }
+        const std::size_t in = a.s * p;
+        const std::size_t out = a.s * R * p;
+        for (std::size_t q = 0; q < a.s; q += 8) {
+            Cx<V8> x[R];
+            Cx<V8> y[R];
+#pragma GCC unroll 8
+            for (int r = 0; r < R; ++r) x[r] = load_cx<V8>(a.xr, a.xi, q + in + static_cast<std::size_t>(r) * in_step);
+            butterflies::dft<R>(x, y);
+            store_cx(a.yr, a.yi, q + out, y[0]);
+#pragma GCC unroll 8
+            for (int j = 1; j < R; ++j) {
+                // The twiddles of p = 0 are all 1: skipped, as in stage().
+                const Cx<V8> v = p == 0 ? y[j] : y[j] * w[j - 1];
+                store_cx(a.yr, a.yi, q + out + static_cast<std::size_t>(j) * a.s, v);
+            }
+        }
+    }
+}
+#endif
+
+template <int R>
+void run_stage(const StageArgs& a, bool wide) {
+#if NIVORA_HAVE_FLOAT8
+    if (wide && a.s % 8 == 0) {
+        stage_wide<R>(a);
+        return;
+    }
+#else
+    (void)wide;
+#endif
     if constexpr (R == 8) {
         if (a.s == 1 && a.m % 4 == 0) {
             first_stage<R>(a);
@@ -130,13 +179,15 @@ ComplexFft::ComplexFft(ComplexFft&& other) noexcept
     : m_(std::exchange(other.m_, 0)),
       stages_(std::move(other.stages_)),
       twiddle_re_(std::move(other.twiddle_re_)),
-      twiddle_im_(std::move(other.twiddle_im_)) {}
+      twiddle_im_(std::move(other.twiddle_im_)),
+      wide_(std::exchange(other.wide_, false)) {}
 
 ComplexFft& ComplexFft::operator=(ComplexFft&& other) noexcept {
     m_ = std::exchange(other.m_, 0);
     stages_ = std::move(other.stages_);
     twiddle_re_ = std::move(other.twiddle_re_);
     twiddle_im_ = std::move(other.twiddle_im_);
+    wide_ = std::exchange(other.wide_, false);
     return *this;
 }
 
@@ -147,8 +198,9 @@ bool ComplexFft::is_supported_size(std::size_t m) {
     return (m & (m - 1)) == 0;
 }
 
-bool ComplexFft::configure(std::size_t m) {
+bool ComplexFft::configure(std::size_t m, bool wide) {
     m_ = 0;
+    wide_ = wide;
     stages_.clear();
     twiddle_re_.clear();
     twiddle_im_.clear();
@@ -221,11 +273,11 @@ SplitComplex ComplexFft::forward(SplitComplex data, SplitComplex work) const {
                              st.span / static_cast<std::size_t>(st.radix),
                              st.stride};
         switch (st.radix) {
-            case 2: run_stage<2>(args); break;
-            case 3: run_stage<3>(args); break;
-            case 4: run_stage<4>(args); break;
-            case 8: run_stage<8>(args); break;
-            default: run_stage<5>(args); break;
+            case 2: run_stage<2>(args, wide_); break;
+            case 3: run_stage<3>(args, wide_); break;
+            case 4: run_stage<4>(args, wide_); break;
+            case 8: run_stage<8>(args, wide_); break;
+            default: run_stage<5>(args, wide_); break;
         }
         std::swap(from, to);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/aligned_vector.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -26,8 +28,10 @@ public:
     static bool is_supported_size(std::size_t m);
 
     // [configure time] Builds the stage plan and twiddles (allocates). False (and size()==0) for an
-    // unsupported size or when allocation fails; never throws.
-    bool configure(std::size_t m);
+    // unsupported size or when allocation fails; never throws. `wide`: the caller checked that
+    // the processor has AVX2 (wide_vectors_enabled()); stages then run eight columns at a time,
+    // with the same result.
+    bool configure(std::size_t m, bool wide = false);
 
     std::size_t size() const { return m_; }
 
@@ -46,8 +50,9 @@ private:
 
     std::size_t m_ = 0;
     std::vector<Stage> stages_;
-    std::vector<float> twiddle_re_;
-    std::vector<float> twiddle_im_;
+    AlignedVector<float> twiddle_re_;
+    AlignedVector<float> twiddle_im_;
+    bool wide_ = false;
 };
 
 }  // namespace nivora::engine

@@ -60,14 +60,14 @@ bool RealFft::is_supported_size(std::size_t n) {
     return ComplexFft::is_supported_size(n / 2);
 }
 
-bool RealFft::configure(std::size_t n) {
+bool RealFft::configure(std::size_t n, bool wide) {
     n_ = 0;
     scratch_.clear();
     twist_re_.clear();
     twist_im_.clear();
     if (!is_supported_size(n)) return false;
     const std::size_t half = n / 2;
-    if (!half_.configure(half)) return false;
+    if (!half_.configure(half, wide)) return false;
     try {
         scratch_.resize(4 * half);
         twist_re_.resize(half / 2 + 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/aligned_vector.h"
+
 #include "engine/fft/complex_fft.h"
 
 #include <complex>
@@ -26,7 +28,8 @@ public:
 
     // [configure time] Builds twiddle tables and scratch for size n (allocates). False (and size()==0)
     // for an unsupported size or when allocation fails; never throws.
-    bool configure(std::size_t n);
+    // `wide`: see ComplexFft::configure.
+    bool configure(std::size_t n, bool wide = false);
 
     std::size_t size() const { return n_; }
 
@@ -43,9 +46,9 @@ public:
 private:
     std::size_t n_ = 0;
     ComplexFft half_;                // size N/2
-    std::vector<float> scratch_;     // two split complex arrays of N/2 entries
-    std::vector<float> twist_re_;    // cos(2πk/N), k <= N/4
-    std::vector<float> twist_im_;    // -sin(2πk/N), k <= N/4
+    AlignedVector<float> scratch_;     // two split complex arrays of N/2 entries
+    AlignedVector<float> twist_re_;    // cos(2πk/N), k <= N/4
+    AlignedVector<float> twist_im_;    // -sin(2πk/N), k <= N/4
 };
 
 }  // namespace nivora::engine

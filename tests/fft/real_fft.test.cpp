@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <numbers>
 #include <random>
@@ -146,6 +147,25 @@ TEST(RealFft, ForwardMatchesDefinition) {
         const Error e = compare(unpack(spectrum), reference_forward(x));
         EXPECT_LT(e.rel_l2, kMaxRelL2) << "n=" << n;
         EXPECT_LT(e.rel_max, kMaxRelEntry) << "n=" << n;
+    }
+}
+
+// Eight columns at a time (for processors with AVX2) must give exactly the floats of four.
+TEST(RealFft, WideStagesGiveTheSameFloats) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    for (std::size_t n : kSizes) {
+        RealFft narrow, wide;
+        ASSERT_TRUE(narrow.configure(n, false));
+        ASSERT_TRUE(wide.configure(n, true));
+        const auto x = noise(n, static_cast<unsigned>(n) + 1);
+        std::vector<cf> a(n / 2), b(n / 2);
+        narrow.forward(x.data(), a.data());
+        wide.forward(x.data(), b.data());
+        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(cf))) << "forward n=" << n;
+        std::vector<float> ya(n), yb(n);
+        narrow.inverse(a.data(), ya.data());
+        wide.inverse(a.data(), yb.data());
+        ASSERT_EQ(0, std::memcmp(ya.data(), yb.data(), n * sizeof(float))) << "inverse n=" << n;
     }
 }
 
