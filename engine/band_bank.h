@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/aligned_vector.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -32,17 +34,17 @@ class BandBank {
 
     std::uint32_t size() const { return static_cast<std::uint32_t>(hz.size()); }
 
-    std::vector<float> hz;        // centre frequency, ascending
-    std::vector<float> width;     // bandwidth in Hz
-    std::vector<float> bin;       // fractional FFT position hz / sr * N
-    std::vector<float> cos_theta; // cos of one hop's phase advance at hz
-    std::vector<float> sin_theta; // sin of one hop's phase advance at hz
-    std::vector<float> d;         // resonator pole radius per hop
-    std::vector<float> e;         // 1 - d: resonator input gain
+    AlignedVector<float> hz;        // centre frequency, ascending
+    AlignedVector<float> width;     // bandwidth in Hz
+    AlignedVector<float> bin;       // fractional FFT position hz / sr * N
+    AlignedVector<float> cos_theta; // cos of one hop's phase advance at hz
+    AlignedVector<float> sin_theta; // sin of one hop's phase advance at hz
+    AlignedVector<float> d;         // resonator pole radius per hop
+    AlignedVector<float> e;         // 1 - d: resonator input gain
     // Where the band is sampled in a packed spectrum: entries sample_index and sample_index + 1,
     // blended by sample_frac. The position is clamped below the last entry.
-    std::vector<std::uint32_t> sample_index;
-    std::vector<float> sample_frac;
+    AlignedVector<std::uint32_t> sample_index;
+    AlignedVector<float> sample_frac;
 };
 
 } // namespace nivora::engine
