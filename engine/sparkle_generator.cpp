@@ -25,7 +25,8 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
         s.sounding_count = 0;
     }
     osc_bin_.assign(bank.bin.begin(), bank.bin.end());
-    contributions_.assign(4 * std::size_t{bands}, 0.0f);
+    for (AlignedVector<float>* v : {&lo_re_, &lo_im_, &hi_re_, &hi_im_})
+        v->assign(bands, 0.0f);
     in_cut_.assign(bands, 0u);
     rank_keys_.assign(bands, 0u);
     entry_.assign(bands, 0);
@@ -381,31 +382,6 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     }
 }
 
-namespace {
-
-// Writes four bands' (lo_re, lo_im, hi_re, hi_im) side by side.
-NIVORA_KERNEL void store_contributions(float* c, Float4 lo_re, Float4 lo_im, Float4 hi_re,
-                                       Float4 hi_im) {
-    const Float4 lo01 = __builtin_shufflevector(lo_re, lo_im, 0, 4, 1, 5);
-    const Float4 lo23 = __builtin_shufflevector(lo_re, lo_im, 2, 6, 3, 7);
-    const Float4 hi01 = __builtin_shufflevector(hi_re, hi_im, 0, 4, 1, 5);
-    const Float4 hi23 = __builtin_shufflevector(hi_re, hi_im, 2, 6, 3, 7);
-    store(c, __builtin_shufflevector(lo01, hi01, 0, 1, 4, 5));
-    store(c + 4, __builtin_shufflevector(lo01, hi01, 2, 3, 6, 7));
-    store(c + 8, __builtin_shufflevector(lo23, hi23, 0, 1, 4, 5));
-    store(c + 12, __builtin_shufflevector(lo23, hi23, 2, 3, 6, 7));
-}
-
-#if NIVORA_HAVE_FLOAT8
-NIVORA_KERNEL void store_contributions(float* c, Float8 lo_re, Float8 lo_im, Float8 hi_re,
-                                       Float8 hi_im) {
-    store_contributions(c, low_half(lo_re), low_half(lo_im), low_half(hi_re), low_half(hi_im));
-    store_contributions(c + 16, high_half(lo_re), high_half(lo_im), high_half(hi_re),
-                        high_half(hi_im));
-}
-#endif
-
-} // namespace
 
 template <class T>
 NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelState& s) {
@@ -413,7 +389,8 @@ NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelSt
     constexpr std::uint32_t lanes = sizeof(T) / sizeof(float);
     const float last_position = static_cast<float>(bins_) - 1.001f;
     // Per band: the entry below its position and what it adds there and to the next entry,
-    // (lo_re, lo_im, hi_re, hi_im) = w O (1 - t, t). A vector of bands at a time, then the rest.
+    // (lo_re, lo_im, hi_re, hi_im) = w O (1 - t, t), each in its own array (interleaving them
+    // here would cost more shuffles than the band arithmetic). A vector of bands at a time.
     std::uint32_t k = 0;
     for (; k + lanes <= bands_; k += lanes) {
         const T w = load<T>(&s.weight[k]);
@@ -425,8 +402,10 @@ NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelSt
         const T o_re = w * load<T>(&s.o_re[k]);
         const T o_im = w * load<T>(&s.o_im[k]);
         const T below = splat<T>(1.0f) - t;
-        store_contributions(contributions_.data() + 4 * std::size_t{k}, o_re * below,
-                            o_im * below, o_re * t, o_im * t);
+        store(&lo_re_[k], o_re * below);
+        store(&lo_im_[k], o_im * below);
+        store(&hi_re_[k], o_re * t);
+        store(&hi_im_[k], o_im * t);
         std::memcpy(&entry_[k], &i, sizeof i);
     }
     for (; k < bands_; ++k) {
@@ -436,11 +415,10 @@ NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelSt
         const float t = x - static_cast<float>(i);
         const float o_re = w * s.o_re[k];
         const float o_im = w * s.o_im[k];
-        float* c = contributions_.data() + 4 * std::size_t{k};
-        c[0] = o_re * (1.0f - t);
-        c[1] = o_im * (1.0f - t);
-        c[2] = o_re * t;
-        c[3] = o_im * t;
+        lo_re_[k] = o_re * (1.0f - t);
+        lo_im_[k] = o_im * (1.0f - t);
+        hi_re_[k] = o_re * t;
+        hi_im_[k] = o_im * t;
         entry_[k] = i;
     }
 }
@@ -467,49 +445,46 @@ void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* 
     std::fill(spectrum, spectrum + bins_, std::complex<float>{});
     if (s.sounding_count == 0) return;
     float* z = reinterpret_cast<float*>(spectrum);
-    // Each band adds its two values to entries i and i + 1 (re, im pairs), in band order. Bands
-    // mostly write the same or the next entry as the band before, so the two entries last
-    // written are held in registers: through memory, every add would wait for the previous
-    // band's store to be forwarded. Each entry still receives the same additions in the same
-    // order, so the sums are the same floats.
-    using Float2 = float __attribute__((vector_size(8)));
-    const auto read = [z](std::uint32_t i) {
-        Float2 v;
-        std::memcpy(&v, z + 2 * std::size_t{i}, sizeof v);
-        return v;
+    // Each band adds its two values to entries i and i + 1, in band order. Bands mostly write
+    // the same or the next entry as the band before, so the two entries last written are held in
+    // registers: through memory, every add would wait for the previous band's store to be
+    // forwarded. Each entry still receives the same additions in the same order, so the sums are
+    // the same floats.
+    struct Entry {
+        float re, im;
     };
-    const auto write = [z](std::uint32_t i, Float2 v) {
-        std::memcpy(z + 2 * std::size_t{i}, &v, sizeof v);
+    const auto read = [z](std::uint32_t i) { return Entry{z[2 * std::size_t{i}], z[2 * std::size_t{i} + 1]}; };
+    const auto write = [z](std::uint32_t i, Entry v) {
+        z[2 * std::size_t{i}] = v.re;
+        z[2 * std::size_t{i} + 1] = v.im;
     };
-    const float* contributions = contributions_.data();
     std::uint32_t held = entry_[s.sounding[0]];
-    Float2 held_lo = read(held);     // entry `held`
-    Float2 held_hi = read(held + 1); // entry `held + 1`
+    Entry lo = read(held);     // entry `held`
+    Entry hi = read(held + 1); // entry `held + 1`
     for (std::uint32_t j = 0; j < s.sounding_count; ++j) {
         const std::uint32_t k = s.sounding[j];
         const std::uint32_t i = entry_[k];
         if (i == held + 1) {
             // The next entry: the lower held one is done for now, the upper one moves down.
-            write(held, held_lo);
-            held_lo = held_hi;
-            held_hi = read(i + 1);
+            write(held, lo);
+            lo = hi;
+            hi = read(i + 1);
             held = i;
         } else if (i != held) [[unlikely]] {
             // Anywhere else (a shifted sparkle): both held entries go back first.
-            write(held, held_lo);
-            write(held + 1, held_hi);
+            write(held, lo);
+            write(held + 1, hi);
             held = i;
-            held_lo = read(i);
-            held_hi = read(i + 1);
+            lo = read(i);
+            hi = read(i + 1);
         }
-        Float2 lo, hi;
-        std::memcpy(&lo, contributions + 4 * std::size_t{k}, sizeof lo);
-        std::memcpy(&hi, contributions + 4 * std::size_t{k} + 2, sizeof hi);
-        held_lo += lo;
-        held_hi += hi;
+        lo.re += lo_re_[k];
+        lo.im += lo_im_[k];
+        hi.re += hi_re_[k];
+        hi.im += hi_im_[k];
     }
-    write(held, held_lo);
-    write(held + 1, held_hi);
+    write(held, lo);
+    write(held + 1, hi);
 }
 
 } // namespace nivora::engine
