@@ -21,10 +21,16 @@ std::vector<float> noise(std::size_t n) {
 }
 
 // One forward and one inverse transform per iteration; the 1/N keeps the data bounded.
+// Args: size, and 1 for the eight-wide stages the engine uses where the CPU has AVX2.
 void BM_RealFft_ForwardInverse(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
+    const bool wide = state.range(1) != 0;
+    if (wide && !__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2 here");
+        return;
+    }
     nivora::engine::RealFft fft;
-    if (!fft.configure(n)) {
+    if (!fft.configure(n, wide)) {
         state.SkipWithError("unsupported size");
         return;
     }
@@ -40,7 +46,9 @@ void BM_RealFft_ForwardInverse(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RealFft_ForwardInverse)->Arg(640)->Arg(1024)->Arg(2048);
+BENCHMARK(BM_RealFft_ForwardInverse)
+    ->ArgNames({"n", "wide"})
+    ->ArgsProduct({{640, 1024, 2048}, {0, 1}});
 
 #if NIVORA_HAVE_FFTW3F
 void BM_Fftw_ForwardInverse(benchmark::State& state) {

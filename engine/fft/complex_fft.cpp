@@ -156,9 +156,12 @@ NIVORA_WIDE void stage_wide(const StageArgs& a) {
 template <int R>
 void run_stage(const StageArgs& a, bool wide) {
 #if NIVORA_HAVE_FLOAT8
-    if (wide && a.s % 8 == 0) {
-        stage_wide<R>(a);
-        return;
+    // Radix 3 and 5 stages measured slower eight-wide than four-wide (too few registers).
+    if constexpr (R == 4 || R == 8) {
+        if (wide && a.s % 8 == 0) {
+            stage_wide<R>(a);
+            return;
+        }
     }
 #else
     (void)wide;
