@@ -14,7 +14,7 @@ void BandTracker::configure(std::uint32_t channels, std::uint32_t bands) {
     state_.resize(channels);
     for (ChannelState& state : state_) {
         for (AlignedVector<float>* v : {&state.r1_re, &state.r1_im, &state.r2_re, &state.r2_im,
-                                      &state.q_re, &state.q_im, &state.x_re, &state.x_im}) {
+                                        &state.q_re, &state.q_im, &state.x_re, &state.x_im}) {
             v->assign(bands, 0.0f);
         }
     }

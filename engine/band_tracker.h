@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/aligned_vector.h"
-
 #include "engine/band_bank.h"
 #include "engine/float4.h"
 

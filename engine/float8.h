@@ -79,8 +79,8 @@ NIVORA_KERNEL Float8 select(Mask8 mask, Float8 a, Float8 b) {
 }
 
 NIVORA_KERNEL bool any_true(Mask8 m) {
-    const Mask4 either = __builtin_shufflevector(m, m, 0, 1, 2, 3) |
-                         __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    const Mask4 either =
+        __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
     return any_true(either);
 }
 

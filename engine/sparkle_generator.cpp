@@ -18,7 +18,8 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
     const std::uint32_t bands = bank.size();
     state_.resize(channels);
     for (ChannelState& s : state_) {
-        for (AlignedVector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
+        for (AlignedVector<float>* v :
+             {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
             v->assign(bands, 0.0f);
         }
         s.sounding.assign(bands, 0);
@@ -47,7 +48,8 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
 
 void SparkleGenerator::reset() {
     for (ChannelState& s : state_) {
-        for (AlignedVector<float>* v : {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
+        for (AlignedVector<float>* v :
+             {&s.power, &s.ph_re, &s.ph_im, &s.o_re, &s.o_im, &s.weight}) {
             std::fill(v->begin(), v->end(), 0.0f);
         }
         s.sounding_count = 0;
@@ -106,8 +108,8 @@ inline void SparkleGenerator::trigger_band(ChannelState& s, std::uint32_t k, con
     }
 }
 
-inline bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k, const BandTracker& tracker,
-                                 const HopConstants& constants) {
+inline bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k,
+                                        const BandTracker& tracker, const HopConstants& constants) {
     // Up to eight draws are looked at: near the end of the buffer, the band-by-band path refills.
     if (draw_pos_ + 8 > Mt19937::kSize) return false;
     const Float4 lvl = share_of_level(load<Float4>(&tracker.target()[k]));
@@ -204,8 +206,8 @@ float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl, c
         ph_re = 0.0f;
         ph_im = 0.0f;
     }
-    positions_moved_ |= std::bit_cast<std::uint32_t>(osc_bin_[k]) !=
-                        std::bit_cast<std::uint32_t>(position);
+    positions_moved_ |=
+        std::bit_cast<std::uint32_t>(osc_bin_[k]) != std::bit_cast<std::uint32_t>(position);
     osc_bin_[k] = position;
     s.ph_re[k] = ph_re;
     s.ph_im[k] = ph_im;
@@ -382,7 +384,6 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     }
 }
 
-
 template <class T>
 NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelState& s) {
     using Int = typename IntLanes<T>::type;
@@ -396,7 +397,7 @@ NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelSt
         const T w = load<T>(&s.weight[k]);
         T x = load<T>(&osc_bin_[k]);
         const T last = splat<T>(last_position);
-        x = last < x ? last : x;                  // std::min(x, last)
+        x = last < x ? last : x;                       // std::min(x, last)
         const Int i = __builtin_convertvector(x, Int); // floor: positions are >= 0
         const T t = x - __builtin_convertvector(i, T);
         const T o_re = w * load<T>(&s.o_re[k]);
@@ -453,7 +454,9 @@ void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* 
     struct Entry {
         float re, im;
     };
-    const auto read = [z](std::uint32_t i) { return Entry{z[2 * std::size_t{i}], z[2 * std::size_t{i} + 1]}; };
+    const auto read = [z](std::uint32_t i) {
+        return Entry{z[2 * std::size_t{i}], z[2 * std::size_t{i} + 1]};
+    };
     const auto write = [z](std::uint32_t i, Entry v) {
         z[2 * std::size_t{i}] = v.re;
         z[2 * std::size_t{i} + 1] = v.im;

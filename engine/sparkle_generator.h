@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/aligned_vector.h"
-
 #include "engine/band_bank.h"
 #include "engine/band_tracker.h"
 #include "engine/float4.h"
@@ -156,7 +155,7 @@ class SparkleGenerator {
     AlignedVector<std::uint32_t> rank_keys_;  // per band: ranking key (0 outside the cuts)
     // Resynthesis scratch, per band: what it adds to its entry and to the next one.
     AlignedVector<float> lo_re_, lo_im_, hi_re_, hi_im_;
-    AlignedVector<std::uint32_t> entry_;      // resynthesis scratch: spectrum entry per band
+    AlignedVector<std::uint32_t> entry_; // resynthesis scratch: spectrum entry per band
     // The candidates depend only on the positions and the cuts; they are kept while neither
     // moves. Likewise every channel's weights while every candidate sounds at full weight.
     std::uint32_t candidate_count_ = 0;

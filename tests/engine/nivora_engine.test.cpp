@@ -1,6 +1,6 @@
 #include "engine/nivora_engine.h"
-#include "engine/vector_width.h"
 
+#include "engine/vector_width.h"
 #include "tests/engine/allocation_counter.h"
 
 #include <algorithm>
@@ -458,8 +458,8 @@ TEST(NivoraEngine, SeededOutputMatchesTheRecordedFingerprints) {
         for (const Case& c : cases) {
             auto engine = make_engine(c.params, c.rate, 7u);
             const std::uint64_t got = fingerprint(run(*engine, in, {256, 1, 63}));
-            EXPECT_EQ(got, c.expected) << c.name << (wide ? ", wide" : ", narrow") << ": 0x"
-                                       << std::hex << got;
+            EXPECT_EQ(got, c.expected)
+                << c.name << (wide ? ", wide" : ", narrow") << ": 0x" << std::hex << got;
         }
     }
 }
