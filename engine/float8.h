@@ -6,16 +6,14 @@
 // kernels that use them carry no target of their own: they are always inlined, and only into
 // NIVORA_WIDE functions, which compile them for AVX2. Those functions run only after
 // wide_vectors_enabled() said so, so the binary stays runnable on any x86-64.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+// GCC only: Clang (14) refuses a 32-byte vector passed between an AVX2 function and a helper
+// compiled without AVX2 even when the helper is always inlined, so Clang builds (the sanitizer
+// builds) keep the four-wide loops.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define NIVORA_HAVE_FLOAT8 1
 #define NIVORA_WIDE __attribute__((target("avx2")))
-// No Float8 ever crosses a call boundary (see above), so the ABI warning on 32-byte vector
-// arguments does not apply (GCC: -Wno-psabi on the engine library).
-#if defined(__clang__)
-#if __has_warning("-Wpsabi")
-#pragma clang diagnostic ignored "-Wpsabi"
-#endif
-#endif
+// No Float8 ever crosses a call boundary (see above), so GCC's ABI warning on 32-byte vector
+// arguments does not apply (-Wno-psabi on the engine libraries).
 #else
 #define NIVORA_HAVE_FLOAT8 0
 #define NIVORA_WIDE
