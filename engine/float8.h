@@ -6,10 +6,11 @@
 // kernels that use them carry no target of their own: they are always inlined, and only into
 // NIVORA_WIDE functions, which compile them for AVX2. Those functions run only after
 // wide_vectors_enabled() said so, so the binary stays runnable on any x86-64.
-// GCC only: Clang (14) refuses a 32-byte vector passed between an AVX2 function and a helper
-// compiled without AVX2 even when the helper is always inlined, so Clang builds (the sanitizer
-// builds) keep the four-wide loops.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// GCC on Linux only: Clang (14) refuses a 32-byte vector passed between an AVX2 function and a
+// helper compiled without AVX2 even when the helper is always inlined, so Clang builds (the
+// sanitizer builds) keep the four-wide loops; and MinGW's GCC spills 32-byte vectors with
+// aligned moves to a stack that Windows aligns to 16 bytes only.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(_WIN32)
 #define NIVORA_HAVE_FLOAT8 1
 #define NIVORA_WIDE __attribute__((target("avx2")))
 // No Float8 ever crosses a call boundary (see above), so GCC's ABI warning on 32-byte vector
