@@ -493,6 +493,49 @@ TEST(NivoraEngine, SeededOutputAcrossParameterMovesMatchesTheRecordedFingerprint
     }
 }
 
+// The editor's curves of a seeded engine, hop after hop, with shifted sparkles and a partial
+// density: pinned like the audio, for both loop widths.
+TEST(NivoraEngine, SeededEditorCurvesMatchTheRecordedFingerprint) {
+    EngineParams p = reverb(2.0f);
+    p.sparkle_density = 0.7f;
+    p.shimmer = 0.6f;
+    p.low_cut_hz = 100.0f;
+    using Curve = EditorSpectra::Curve;
+    for (bool wide : loop_widths()) {
+        const LoopWidth width(wide);
+        auto engine = make_engine(p, 48000.0, 11u);
+        engine->set_analysis_enabled(true);
+        const Stereo in = noise(24000, 40);
+        std::vector<float> curve(engine->band_count());
+        std::uint64_t hash = 0xcbf29ce484222325u;
+        std::uint32_t hops = 0, shimmering = 0;
+        for (std::size_t pos = 0; pos < in.size(); pos += 240) {
+            Stereo block(240);
+            std::copy_n(in.left.begin() + static_cast<std::ptrdiff_t>(pos), 240,
+                        block.left.begin());
+            std::copy_n(in.right.begin() + static_cast<std::ptrdiff_t>(pos), 240,
+                        block.right.begin());
+            run(*engine, block, {240});
+            if (!engine->analysis_ready()) continue;
+            ++hops;
+            for (Curve c :
+                 {Curve::Target, Curve::SparkleLeft, Curve::SparkleRight, Curve::Shimmer}) {
+                ASSERT_TRUE(engine->take_power(c, curve));
+                for (float v : curve) {
+                    hash ^= std::bit_cast<std::uint32_t>(v);
+                    hash *= 0x100000001b3u;
+                    shimmering += c == Curve::Shimmer && v > 0.0f ? 1u : 0u;
+                }
+            }
+            engine->set_analysis_enabled(true);
+        }
+        EXPECT_GT(hops, 90u);
+        EXPECT_GT(shimmering, 100u); // shifted sparkles are drawn where they sound
+        EXPECT_EQ(hash, 0xd076ceee2c2128d6u)
+            << (wide ? "wide" : "narrow") << ": 0x" << std::hex << hash;
+    }
+}
+
 TEST(NivoraEngine, ResetSilencesButKeepsTheHopPhase) {
     auto engine = make_engine(reverb());
     run(*engine, noise(24100, 11)); // 100 samples past a hop
