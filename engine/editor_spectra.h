@@ -57,6 +57,11 @@ class EditorSpectra {
     std::uint32_t bands_ = 0;
     std::vector<float> cached_position_; // NaN: nothing cached
     std::vector<std::uint32_t> cached_band_;
+    // Per band this hop: the band its sparkle is drawn at, and whether it is shifted above its
+    // own; per group of four bands: all drawn at their own, unshifted.
+    std::vector<std::uint32_t> drawn_at_;
+    std::vector<std::uint8_t> shifted_;
+    std::vector<std::uint8_t> own_group_;
     std::vector<float> target_;
     std::vector<float> sparkle_left_;
     std::vector<float> sparkle_right_;
