@@ -55,11 +55,12 @@ template <class T>
     }
 }
 
-// Inner loop over q, with T = float (any stride) or V4 (stride a multiple of 4). The twiddles
-// of p = 0 are all 1, which the last stage (m = 1) relies on to skip its multiplications.
+// Inner loop over q, with T = float (any stride), V4 or Float8 (stride a multiple of 4 or 8).
+// The twiddles of p = 0 are all 1, which the last stage (m = 1) relies on to skip its
+// multiplications. Always inlined, so the Float8 instance compiles for its AVX2 caller.
 template <int R, class T, bool Twiddle>
-void stage_columns(const StageArgs& a, std::size_t p) {
-    constexpr std::size_t lanes = std::is_same_v<T, float> ? 1 : 4;
+[[gnu::always_inline]] inline void stage_columns(const StageArgs& a, std::size_t p) {
+    constexpr std::size_t lanes = sizeof(T) / sizeof(float);
     Cx<T> w[R - 1];
     if constexpr (Twiddle) {
 #pragma GCC unroll 8
@@ -87,7 +88,7 @@ void stage_columns(const StageArgs& a, std::size_t p) {
 }
 
 template <int R, class T>
-void stage(const StageArgs& a) {
+[[gnu::always_inline]] inline void stage(const StageArgs& a) {
     stage_columns<R, T, false>(a, 0);
     for (std::size_t p = 1; p < a.m; ++p) stage_columns<R, T, true>(a, p);
 }
@@ -125,31 +126,7 @@ void first_stage(const StageArgs& a) {
 // column the same operations as stage<R, V4>, so the same floats.
 template <int R>
 NIVORA_WIDE void stage_wide(const StageArgs& a) {
-    using V8 = Float8;
-    const std::size_t in_step = a.s * a.m;
-    for (std::size_t p = 0; p < a.m; ++p) {
-        Cx<V8> w[R - 1];
-        for (int j = 1; j < R; ++j) {
-            const std::size_t t = static_cast<std::size_t>(j - 1) * a.m + p;
-            w[j - 1] = {butterflies::constant<V8>(a.twr[t]), butterflies::constant<V8>(a.twi[t])};
-        }
-        const std::size_t in = a.s * p;
-        const std::size_t out = a.s * R * p;
-        for (std::size_t q = 0; q < a.s; q += 8) {
-            Cx<V8> x[R];
-            Cx<V8> y[R];
-#pragma GCC unroll 8
-            for (int r = 0; r < R; ++r) x[r] = load_cx<V8>(a.xr, a.xi, q + in + static_cast<std::size_t>(r) * in_step);
-            butterflies::dft<R>(x, y);
-            store_cx(a.yr, a.yi, q + out, y[0]);
-#pragma GCC unroll 8
-            for (int j = 1; j < R; ++j) {
-                // The twiddles of p = 0 are all 1: skipped, as in stage().
-                const Cx<V8> v = p == 0 ? y[j] : y[j] * w[j - 1];
-                store_cx(a.yr, a.yi, q + out + static_cast<std::size_t>(j) * a.s, v);
-            }
-        }
-    }
+    stage<R, Float8>(a);
 }
 #endif
 
