@@ -135,10 +135,14 @@ void handle_state_message(MainThread& main, TickContext& tick, const StateMessag
                        log::write(log::Level::Debug, log_target, "editor requested full state");
                        tick.full_state = true;
                    },
+                   // A gesture of an id that is no parameter would reach the host as an
+                   // event for a parameter it was never told of: dropped, like its values.
                    [&](const m::BeginParameterGesture& g) {
+                       if (main.fields.field_by_id(g.id) == nullptr) return;
                        tick.parameter_gesture_list.push_back({g.id, true});
                    },
                    [&](const m::EndParameterGesture& g) {
+                       if (main.fields.field_by_id(g.id) == nullptr) return;
                        tick.parameter_gesture_list.push_back({g.id, false});
                    },
                    [&](const m::SetParameterValue& set) {
