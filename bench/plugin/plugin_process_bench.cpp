@@ -190,6 +190,8 @@ BENCHMARK(BM_PluginProcess)
 // a hop (every 240 frames from activation): besides the raw maximum over all blocks, which on a
 // shared virtual machine also catches time stolen from the whole machine (the thread's CPU clock
 // keeps running then), the median and 99th percentile over the hop-carrying blocks are reported.
+// The worst block without a hop is the control: its own work is a small fraction of a percent, so
+// a maximum of several percent there is time the machine took, not time the plug-in spent.
 // Args: block size, Density in percent.
 void BM_PluginWorstBlock(benchmark::State& state) {
     const auto block = static_cast<uint32_t>(state.range(0));
@@ -208,6 +210,7 @@ void BM_PluginWorstBlock(benchmark::State& state) {
     };
     while (frames < 48000) step();
     double worst = 0.0;
+    double worst_without_hop = 0.0;
     std::vector<double> hop_blocks;
     for (auto _ : state) {
         const bool carries_hop = (frames + block) / hop > frames / hop;
@@ -215,7 +218,10 @@ void BM_PluginWorstBlock(benchmark::State& state) {
         step();
         const double took = thread_cpu_seconds() - start;
         worst = std::max(worst, took);
-        if (carries_hop) hop_blocks.push_back(took);
+        if (carries_hop)
+            hop_blocks.push_back(took);
+        else
+            worst_without_hop = std::max(worst_without_hop, took);
         benchmark::DoNotOptimize(signal.out_left.data());
     }
     const double duration = block / sample_rate;
@@ -226,6 +232,7 @@ void BM_PluginWorstBlock(benchmark::State& state) {
     state.counters["worst_block_pct"] = 100.0 * worst / duration;
     state.counters["hop_block_median_pct"] = 100.0 * percentile(0.5) / duration;
     state.counters["hop_block_p99_pct"] = 100.0 * percentile(0.99) / duration;
+    state.counters["worst_block_without_hop_pct"] = 100.0 * worst_without_hop / duration;
 }
 BENCHMARK(BM_PluginWorstBlock)
     ->ArgNames({"block", "density_pct"})
