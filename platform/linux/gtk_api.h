@@ -70,6 +70,20 @@ using GClosureNotify = void (*)(gpointer data, GClosure* closure);
 using GDestroyNotify = void (*)(gpointer data);
 using GAsyncReadyCallback = void (*)(GObject* source_object, GAsyncResult* result,
                                      gpointer user_data);
+// GLib's poll conditions (the poll(2) bits on Linux).
+enum GIOCondition : unsigned int {
+    G_IO_IN = 1,
+    G_IO_PRI = 2,
+    G_IO_OUT = 4,
+    G_IO_ERR = 8,
+    G_IO_HUP = 16,
+    G_IO_NVAL = 32,
+};
+// What a source callback returns: G_SOURCE_REMOVE / G_SOURCE_CONTINUE (macros there).
+inline constexpr gboolean g_source_done = 0;
+inline constexpr gboolean g_source_again = 1;
+using GSourceFunc = gboolean (*)(gpointer user_data);
+using GUnixFDSourceFunc = gboolean (*)(gint fd, GIOCondition condition, gpointer user_data);
 // The Xlib and XInput2 event layouts we read or fill (the leading members the real ones share).
 struct XAnyEvent {
     int type;
@@ -231,6 +245,10 @@ enum class GtkLibraryFile { glib, gobject, gio, x11, xi, xfixes, gdk, gtk, soup,
     X(glib, gint, g_main_depth, (void))                                                            \
     X(glib, gboolean, g_main_context_iteration, (GMainContext * context, gboolean may_block))      \
     X(glib, void, g_free, (gpointer mem))                                                          \
+    X(glib, guint, g_unix_fd_add,                                                                  \
+      (gint fd, GIOCondition condition, GUnixFDSourceFunc function, gpointer user_data))           \
+    X(glib, guint, g_timeout_add, (guint interval, GSourceFunc function, gpointer data))           \
+    X(glib, gboolean, g_source_remove, (guint tag))                                                \
     X(glib, GBytes*, g_bytes_new, (gconstpointer data, gsize size))                                \
     X(glib, void, g_bytes_unref, (GBytes * bytes))                                                 \
     X(gobject, gpointer, g_object_new, (GType object_type, const gchar* first_property_name, ...)) \

@@ -8,6 +8,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <cstddef>
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 #include <libsoup/soup.h>
@@ -95,6 +96,7 @@ NIVORA_SAME_TYPE(WebKitHardwareAccelerationPolicy)
 NIVORA_SAME_TYPE(WebKitUserContentInjectedFrames)
 NIVORA_SAME_TYPE(WebKitUserScriptInjectionTime)
 NIVORA_SAME_TYPE(WebKitPolicyDecisionType)
+NIVORA_SAME_TYPE(GIOCondition)
 #undef NIVORA_SAME_TYPE
 
 // Scalars and callback types must be the very same types.
@@ -114,6 +116,8 @@ static_assert(std::is_same_v<real<ours::GCallback>::type, ::GCallback>);
 static_assert(std::is_same_v<real<ours::GClosureNotify>::type, ::GClosureNotify>);
 static_assert(std::is_same_v<real<ours::GDestroyNotify>::type, ::GDestroyNotify>);
 static_assert(std::is_same_v<real<ours::GAsyncReadyCallback>::type, ::GAsyncReadyCallback>);
+static_assert(std::is_same_v<real<ours::GSourceFunc>::type, ::GSourceFunc>);
+static_assert(std::is_same_v<real<ours::GUnixFDSourceFunc>::type, ::GUnixFDSourceFunc>);
 static_assert(std::is_same_v<real<ours::WebKitURISchemeRequestCallback>::type,
                              ::WebKitURISchemeRequestCallback>);
 
@@ -135,7 +139,16 @@ NIVORA_SAME_VALUE(WEBKIT_USER_CONTENT_INJECT_TOP_FRAME)
 NIVORA_SAME_VALUE(WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START)
 NIVORA_SAME_VALUE(WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
 NIVORA_SAME_VALUE(WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+NIVORA_SAME_VALUE(G_IO_IN)
+NIVORA_SAME_VALUE(G_IO_PRI)
+NIVORA_SAME_VALUE(G_IO_OUT)
+NIVORA_SAME_VALUE(G_IO_ERR)
+NIVORA_SAME_VALUE(G_IO_HUP)
+NIVORA_SAME_VALUE(G_IO_NVAL)
 #undef NIVORA_SAME_VALUE
+static_assert(sizeof(ours::GIOCondition) == sizeof(::GIOCondition));
+static_assert(ours::g_source_done == G_SOURCE_REMOVE);
+static_assert(ours::g_source_again == G_SOURCE_CONTINUE);
 static_assert(sizeof(ours::WebKitPolicyDecisionType) == sizeof(::WebKitPolicyDecisionType));
 static_assert(ours::x_revert_to_parent == RevertToParent);
 static_assert(ours::x_current_time == CurrentTime);
