@@ -1,0 +1,12 @@
+# The editor program loads with the C library alone: GTK, WebKit and X11 are opened at run time.
+execute_process(COMMAND readelf -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+foreach(lib ${needed})
+    if(NOT lib MATCHES "libc\\.so|libm\\.so|ld-linux")
+        message(FATAL_ERROR "needs more than the C library at load time: ${lib}")
+    endif()
+endforeach()
+message(STATUS "needs: ${needed}")
