@@ -70,7 +70,10 @@ void CLAP_ABI plugin_destroy(const clap_plugin_t* plugin) {
                 report_error(plugin, PluginError::being_destroyed());
                 return;
             }
-            if (state == Lifecycle::Ready && instance->active) deactivate_instance(*instance);
+            if (state == Lifecycle::Ready && instance->active) {
+                deactivate_instance(*instance);
+                log::drain_realtime();
+            }
             if (instance->lifecycle.exchange(Lifecycle::Destroyed, std::memory_order_acq_rel) ==
                 Lifecycle::Destroyed) {
                 return; // someone else is freeing it
@@ -82,18 +85,21 @@ void CLAP_ABI plugin_destroy(const clap_plugin_t* plugin) {
 
 bool CLAP_ABI plugin_activate(const clap_plugin_t* plugin, double sample_rate, uint32_t /*min_frames*/,
                               uint32_t max_frames) {
-    return instance_call(plugin, Access::Ready, false, [&](PluginInstance& instance) -> Checked<bool> {
-        if (instance.active) return Checked<bool>::failure(PluginError::already_active());
-        auto activated = activate_instance(instance, sample_rate, max_frames);
-        if (!activated) return Checked<bool>::failure(activated.error());
-        return true;
-    });
+    return instance_call(
+        plugin, Access::Ready, false, [&](PluginInstance& instance) -> Checked<bool> {
+            log::drain_realtime(); // what the previous activation's audio thread still queued
+            if (instance.active) return Checked<bool>::failure(PluginError::already_active());
+            auto activated = activate_instance(instance, sample_rate, max_frames);
+            if (!activated) return Checked<bool>::failure(activated.error());
+            return true;
+        });
 }
 
 void CLAP_ABI plugin_deactivate(const clap_plugin_t* plugin) {
     instance_call_void(plugin, Access::Ready, [&](PluginInstance& instance) -> Checked<Unit> {
         if (!instance.active) return Checked<Unit>::failure(PluginError::not_active());
         deactivate_instance(instance);
+        log::drain_realtime(); // the last blocks' warnings, before the host moves on
         return Unit{};
     });
 }
@@ -148,6 +154,9 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t* plugin, const cha
 
 void CLAP_ABI plugin_on_main_thread(const clap_plugin_t* plugin) {
     instance_call_void(plugin, Access::Ready, [&](PluginInstance& instance) -> Checked<Unit> {
+        // Warnings the audio thread queued print here, one tick after the block that raised them
+        // (that block asked for this callback), whether or not the tick logs anything itself.
+        log::drain_realtime();
         shell::on_main_thread_tick(*instance.main_thread);
         return Unit{};
     });

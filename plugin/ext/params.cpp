@@ -1,8 +1,9 @@
 // clap.params: the eleven parameters, their values and their texts.
+#include "framework/log/logger.h"
 #include "plugin/extension_table.h"
 #include "plugin/instance_access.h"
-#include "product/params/param_table.h"
 #include "product/params/clap_text.h"
+#include "product/params/param_table.h"
 #include "product/params/value_text.h"
 #include "shell/audio_thread/audio_processor.h"
 #include "shell/main_thread/main_thread.h"
@@ -90,7 +91,9 @@ void CLAP_ABI params_flush(const clap_plugin_t* plugin, const clap_input_events_
             instance.audio_processor->flush(in, out);
             return Unit{};
         }
-        // Inactive: the main-thread tick takes the host's events.
+        // Inactive: the main-thread tick takes the host's events. Only this form is surely on
+        // the main thread, so only it prints the audio thread's queued warnings.
+        log::drain_realtime();
         shell::inactive_flush_tick(*instance.main_thread, in, out);
         return Unit{};
     });

@@ -1,4 +1,5 @@
 // clap.timer-support: the host's timer keeps the editor's web view running.
+#include "framework/log/logger.h"
 #include "plugin/extension_table.h"
 #include "plugin/instance_access.h"
 #include "shell/gui/clap_gui.h"
@@ -9,6 +10,7 @@ namespace {
 
 void CLAP_ABI timer_on_timer(const clap_plugin_t* plugin, clap_id timer_id) {
     instance_call_void(plugin, Access::Ready, [&](PluginInstance& instance) -> Checked<Unit> {
+        log::drain_realtime(); // the audio thread's warnings, also in hosts slow to call back
         shell::gui::on_timer(*instance.main_thread, timer_id);
         return Unit{};
     });
