@@ -139,10 +139,6 @@ clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* plugin, const c
                                  return Checked<clap_process_status>::failure(PluginError::own(error.engine->display()));
                              }
                              if (error.text == nullptr) return status;
-                             if (error.unexpected) {
-                                 log::write(log::Level::Error, "vesk_plugin::plugin", error.text);
-                                 return Checked<clap_process_status>::failure(PluginError::panicked());
-                             }
                              return Checked<clap_process_status>::failure(PluginError::own(error.text));
                          });
 }

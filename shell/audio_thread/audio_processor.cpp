@@ -5,34 +5,28 @@
 namespace nivora::shell {
 namespace {
 
-// How one side's first port may be used, decided from its buffers.
-struct PortChannels {
-    float* const* data = nullptr;
-    std::uint32_t count = 0;
-};
+// The size an event must have for us to read it as its type; 0 for events read no further than
+// their header.
+std::uint32_t needed_size(const clap_event_header_t& header) {
+    if (header.space_id != CLAP_CORE_EVENT_SPACE_ID) return 0;
+    switch (header.type) {
+    case CLAP_EVENT_PARAM_VALUE:
+        return sizeof(clap_event_param_value_t);
+    case CLAP_EVENT_PARAM_MOD:
+        return sizeof(clap_event_param_mod_t);
+    case CLAP_EVENT_TRANSPORT:
+        return sizeof(clap_event_transport_t);
+    default:
+        return 0;
+    }
+}
 
-bool resolve_port(const clap_audio_buffer_t* buffers, std::uint32_t port_count, PortChannels& out,
-                  ProcessError& error) {
-    out = {};
-    if (port_count == 0 || buffers == nullptr) return true;
-    const clap_audio_buffer_t& port = buffers[0];
-    if (port.data32 != nullptr) {
-        if (port.channel_count > 2) {
-            error = {"only stereo frames exist: a port has more than two channels", true, {}};
-            return false;
-        }
-        out = {port.data32, port.channel_count};
-        return true;
-    }
-    if (port.data64 != nullptr) {
-        error = {"Unsupported channel type - only f32 channels are supported", false, {}};
-        return false;
-    }
-    if (port.channel_count > 0) {
-        error = {"Invalid port channels buffers: both the data32 and data64 pointers were null", false, {}};
-        return false;
-    }
-    return true;
+bool is_transport(const clap_event_header_t& header) {
+    return header.space_id == CLAP_CORE_EVENT_SPACE_ID && header.type == CLAP_EVENT_TRANSPORT;
+}
+
+std::uint32_t event_count(const clap_input_events_t* list) {
+    return list != nullptr && list->size != nullptr && list->get != nullptr ? list->size(list) : 0;
 }
 
 } // namespace
@@ -76,95 +70,155 @@ void AudioProcessor::take_changed_params() {
     }
 }
 
-bool AudioProcessor::run_frames(const clap_process_t& process, std::uint32_t from, std::uint32_t to,
+AudioProcessor::BlockPorts AudioProcessor::resolve_ports(const clap_process_t& process,
+                                                         bool& call_main_thread) {
+    BlockPorts ports;
+    // An unusable input is silence: the output is still there to carry the tail and the mix, and
+    // failing the block would silence the track for a fault the listener never hears.
+    if (process.audio_inputs_count > 0 && process.audio_inputs != nullptr) {
+        const clap_audio_buffer_t& port = process.audio_inputs[0];
+        if (port.data32 != nullptr) {
+            if (port.channel_count > 2) note(HostQuirk::InputTooWide, call_main_thread);
+            ports.in = {port.data32, std::min<std::uint32_t>(port.channel_count, 2)};
+        } else if (port.data64 != nullptr) {
+            note(HostQuirk::InputOnly64, call_main_thread);
+        } else if (port.channel_count > 0) {
+            note(HostQuirk::InputWithoutBuffers, call_main_thread);
+        }
+    }
+    // Without 32-bit output buffers there is nowhere to put the block.
+    if (process.audio_outputs_count > 0 && process.audio_outputs != nullptr) {
+        const clap_audio_buffer_t& port = process.audio_outputs[0];
+        if (port.data32 != nullptr) {
+            if (port.channel_count > 2) note(HostQuirk::OutputTooWide, call_main_thread);
+            ports.out = {port.data32, std::min<std::uint32_t>(port.channel_count, 2)};
+        } else if (port.data64 != nullptr) {
+            ports.output_error = "Unsupported channel type - only f32 channels are supported";
+        } else if (port.channel_count > 0) {
+            ports.output_error =
+                "Invalid port channels buffers: both the data32 and data64 pointers were null";
+        }
+    }
+    return ports;
+}
+
+bool AudioProcessor::run_frames(const BlockPorts& ports, std::uint32_t from, std::uint32_t to,
                                 ProcessError& error) {
-    if (from >= to) return true;
-    PortChannels in, out;
-    if (!resolve_port(process.audio_inputs, process.audio_inputs_count, in, error)) return false;
-    if (!resolve_port(process.audio_outputs, process.audio_outputs_count, out, error)) return false;
+    if (from >= to || ports.output_error != nullptr) return true;
     SpectrumSender* sink = spectrum_sender_ ? &*spectrum_sender_ : nullptr;
 
     // No event falls inside [from, to), so every changed mark is taken before its first frame and
     // the frames share one parameter state: the engine processor runs them as one stretch.
     take_changed_params();
-    auto result = engine_.process_run(in.data, in.count, out.data, out.count, from, to - from, samples_,
-                                      std::span<const std::uint32_t>(changed_ids_.begin(), changed_ids_.size()),
-                                      frame_flags_, sink);
+    auto result = engine_.process_run(
+        ports.in.data, ports.in.count, ports.out.data, ports.out.count, from, to - from, samples_,
+        std::span<const std::uint32_t>(changed_ids_.begin(), changed_ids_.size()), frame_flags_,
+        sink);
     if (!result) {
-        error = {nullptr, false, result.error()};
+        error = {nullptr, result.error()};
         return false;
     }
     return true;
 }
 
+const clap_event_header_t* AudioProcessor::next_event(const clap_input_events_t* list,
+                                                      std::uint32_t count, std::uint32_t& e,
+                                                      bool& call_main_thread) {
+    while (e < count) {
+        const clap_event_header_t* header = list->get(list, e++);
+        if (header == nullptr) {
+            note(HostQuirk::EventMissing, call_main_thread);
+        } else if (header->size < needed_size(*header)) {
+            // Reading it as its type would read past what the host gave us.
+            note(HostQuirk::EventTooSmall, call_main_thread);
+        } else {
+            return header;
+        }
+    }
+    return nullptr;
+}
+
 clap_process_status AudioProcessor::process(const clap_process_t& process, ProcessError& error) {
     bool call_main_thread = false;
+    const std::uint32_t frames = process.frames_count;
 
-    // 1. The transport must really be one.
+    // 1. A transport whose header says it is something else is not read: the last tempo stays.
     const clap_event_transport_t* transport = process.transport;
-    if (transport != nullptr) {
-        if (transport->header.space_id != CLAP_CORE_EVENT_SPACE_ID) {
-            error = {"CLAP Event mismatch: expected core event space (ID 0), got a non-core event space instead.", true, {}};
-            return CLAP_PROCESS_ERROR;
-        }
-        if (transport->header.type != CLAP_EVENT_TRANSPORT) {
-            error = {"CLAP Event mismatch: got a different event ID from expected", true, {}};
-            return CLAP_PROCESS_ERROR;
-        }
+    if (transport != nullptr && transport->header.space_id != CLAP_CORE_EVENT_SPACE_ID) {
+        note(HostQuirk::TransportSpace, call_main_thread);
+        transport = nullptr;
+    } else if (transport != nullptr && transport->header.type != CLAP_EVENT_TRANSPORT) {
+        note(HostQuirk::TransportType, call_main_thread);
+        transport = nullptr;
     }
     // 2. The editor's gestures and values go to the host.
     if (queue_consumer_.drain_param_events(process.out_events)) call_main_thread = true;
     // 3. The editor's newest values.
     if (!fields_.poll_all().empty()) marks_may_be_set_ = true;
 
-    // 4. Batches of events that share a time, each applied before the frames it covers.
+    // The buffers are decided once; a block without frames touches none and checks none.
+    BlockPorts ports;
+    if (frames > 0) ports = resolve_ports(process, call_main_thread);
+
+    // 4. Batches of events that share a time, each applied before the frames it covers. Even when
+    // the output cannot be written the events are applied, so automation stays where the host
+    // put it.
+    auto block_time = [&](const clap_event_header_t& header) {
+        if (header.time <= frames) return header.time;
+        note(HostQuirk::EventBeyondBlock, call_main_thread);
+        return frames;
+    };
     const clap_input_events_t* events = process.in_events;
-    const std::uint32_t event_count =
-        events != nullptr && events->size != nullptr && events->get != nullptr ? events->size(events) : 0;
-    const std::uint32_t frames = process.frames_count;
-    std::uint32_t next_frame = 0;
+    const std::uint32_t count = event_count(events);
     std::uint32_t e = 0;
-    while (e < event_count) {
-        const clap_event_header_t* first = events->get(events, e);
-        if (first == nullptr) {
-            ++e;
-            continue;
-        }
-        const std::uint32_t time = first->time;
-        if (time > frames) {
-            error = {"event time beyond the end of the block", true, {}};
-            return CLAP_PROCESS_ERROR;
-        }
-        // Times that go backwards start where the previous batch ended.
+    std::uint32_t next_frame = 0;
+    const clap_event_header_t* event = next_event(events, count, e, call_main_thread);
+    while (event != nullptr) {
+        const std::uint32_t time = block_time(*event);
+        // The frames before it have run already: it starts where the previous batch ended.
+        if (time < next_frame) note(HostQuirk::EventOutOfOrder, call_main_thread);
         const std::uint32_t batch_start = std::max(time, next_frame);
-        if (!run_frames(process, next_frame, batch_start, error)) return CLAP_PROCESS_ERROR;
+        if (!run_frames(ports, next_frame, batch_start, error)) return CLAP_PROCESS_ERROR;
         next_frame = batch_start;
-        for (; e < event_count; ++e) {
-            const clap_event_header_t* header = events->get(events, e);
-            if (header == nullptr) continue;
-            if (header->time != time) break;
-            if (apply_param_event(*header)) call_main_thread = true;
-            if (header->space_id == CLAP_CORE_EVENT_SPACE_ID && header->type == CLAP_EVENT_TRANSPORT) {
-                transport = reinterpret_cast<const clap_event_transport_t*>(header);
+        do {
+            if (apply_param_event(*event)) {
+                call_main_thread = true;
+            } else if (is_transport(*event)) {
+                transport = reinterpret_cast<const clap_event_transport_t*>(event);
             }
+            event = next_event(events, count, e, call_main_thread);
+        } while (event != nullptr && block_time(*event) == time);
+    }
+    if (!run_frames(ports, next_frame, frames, error)) return CLAP_PROCESS_ERROR;
+    // Channels beyond the two we produce get silence rather than whatever the host left there;
+    // one that is really channel 0 or 1 under another index keeps our output.
+    if (ports.out.count == 2 && ports.output_error == nullptr) {
+        const clap_audio_buffer_t& port = process.audio_outputs[0];
+        for (std::uint32_t c = 2; c < port.channel_count; ++c) {
+            float* channel = port.data32[c];
+            if (channel == nullptr || channel == port.data32[0] || channel == port.data32[1])
+                continue;
+            std::fill_n(channel, frames, 0.0f);
         }
     }
-    if (!run_frames(process, next_frame, frames, error)) return CLAP_PROCESS_ERROR;
 
     // 5. Tempo, whatever the transport flags say.
     if (transport != nullptr && tempo_->exchange_changed(transport->tempo)) call_main_thread = true;
-    // 6. Let the main thread pick up what changed.
+    // 6. Let the main thread pick up what changed, and print what the block logged.
     if (call_main_thread && host_->request_callback != nullptr) host_->request_callback(host_);
+    if (ports.output_error != nullptr) {
+        error = {ports.output_error, {}};
+        return CLAP_PROCESS_ERROR;
+    }
     return frames > 0 ? CLAP_PROCESS_CONTINUE_IF_NOT_QUIET : CLAP_PROCESS_CONTINUE;
 }
 
 void AudioProcessor::flush(const clap_input_events_t* in_events, const clap_output_events_t* out_events) {
     bool call_main_thread = false;
-    const std::uint32_t count =
-        in_events != nullptr && in_events->size != nullptr && in_events->get != nullptr ? in_events->size(in_events) : 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const clap_event_header_t* header = in_events->get(in_events, i);
-        if (header != nullptr && apply_param_event(*header)) call_main_thread = true;
+    const std::uint32_t count = event_count(in_events);
+    std::uint32_t e = 0;
+    while (const clap_event_header_t* header = next_event(in_events, count, e, call_main_thread)) {
+        if (apply_param_event(*header)) call_main_thread = true;
     }
     if (queue_consumer_.drain_param_events(out_events)) call_main_thread = true;
     if (!fields_.poll_all().empty()) marks_may_be_set_ = true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "product/engine/engine_processor.h"
+#include "shell/audio_thread/host_quirks.h"
 #include "shell/fields/field_store.h"
 #include "shell/fields/param_id_list.h"
 #include "shell/host/host_info.h"
@@ -12,7 +13,6 @@
 #include "shell/util/tempo_holder.h"
 
 #include <clap/all.h>
-
 #include <cstdint>
 #include <memory>
 
@@ -34,7 +34,6 @@ struct AudioProcessorParts {
 // Why a process call failed. Texts are static so that failing never allocates here.
 struct ProcessError {
     const char* text = nullptr;
-    bool unexpected = false; // reported as "Plugin panicked" rather than as the text
     std::optional<product::EngineError> engine;
 };
 
@@ -44,7 +43,8 @@ public:
     explicit AudioProcessor(AudioProcessorParts parts);
 
     // [audio thread] The host's process call while active. Returns the status, or sets `error`
-    // and returns CLAP_PROCESS_ERROR.
+    // and returns CLAP_PROCESS_ERROR: only a block without usable output buffers (or an engine
+    // refusal) fails. What a host gets slightly wrong otherwise is worked around (HostQuirk).
     clap_process_status process(const clap_process_t& process, ProcessError& error);
 
     // [audio thread, or main thread but never during process] The host's flush while active.
@@ -69,8 +69,28 @@ private:
         EngineResetRequest& reset_;
     };
 
+    // The channels of one side's first port that a block uses.
+    struct PortChannels {
+        float* const* data = nullptr;
+        std::uint32_t count = 0;
+    };
+    struct BlockPorts {
+        PortChannels in, out;
+        // Set when the output port cannot be written: the block's audio is not run.
+        const char* output_error = nullptr;
+    };
+
+    BlockPorts resolve_ports(const clap_process_t& process, bool& call_main_thread);
     // Runs frames [from, to) of the block; false with `error` set on a failure.
-    bool run_frames(const clap_process_t& process, std::uint32_t from, std::uint32_t to, ProcessError& error);
+    bool run_frames(const BlockPorts& ports, std::uint32_t from, std::uint32_t to,
+                    ProcessError& error);
+    // The next usable event from index `e` on (advanced past it), or null at the list's end.
+    const clap_event_header_t* next_event(const clap_input_events_t* list, std::uint32_t count,
+                                          std::uint32_t& e, bool& call_main_thread);
+    // Logs a quirk the first time per activation; asks for the callback that prints it.
+    void note(HostQuirk quirk, bool& call_main_thread) {
+        if (quirks_.note(quirk)) call_main_thread = true;
+    }
     // Takes the changed marks of the fields into the parameter samples and the changed-ids list.
     void take_changed_params();
 
@@ -92,6 +112,8 @@ private:
     SharedFrameFlags frame_flags_;
     product::ParamSamples samples_{};
     ParamIdList changed_ids_;
+    // Built with the processor at activate, so every activation logs its quirks again.
+    HostQuirkLog quirks_;
 };
 
 } // namespace nivora::shell

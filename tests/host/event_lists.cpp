@@ -11,7 +11,7 @@ InputEvents::InputEvents() {
     };
     list_.get = [](const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
         auto* self = static_cast<const InputEvents*>(l->ctx);
-        if (i >= self->events_.size()) return nullptr;
+        if (i >= self->events_.size() || i == self->null_at_) return nullptr;
         return reinterpret_cast<const clap_event_header_t*>(self->events_[i].data());
     };
 }

@@ -24,11 +24,17 @@ public:
     }
     void add_param_value(clap_id id, double value, uint32_t time = 0);
     void add_param_mod(clap_id id, double amount, uint32_t time = 0);
-    void clear() { events_.clear(); }
+    // Makes get answer null for this index, as a broken host list might; clear undoes it.
+    void answer_null_at(uint32_t index) { null_at_ = index; }
+    void clear() {
+        events_.clear();
+        null_at_ = std::numeric_limits<uint32_t>::max();
+    }
     const clap_input_events_t* clap() const { return &list_; }
 
 private:
     std::vector<std::vector<std::uint8_t>> events_;
+    uint32_t null_at_ = std::numeric_limits<uint32_t>::max();
     clap_input_events_t list_{};
 };
 

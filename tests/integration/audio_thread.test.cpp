@@ -12,7 +12,6 @@ using ::testing::HasSubstr;
 namespace {
 
 constexpr clap_id mix = 0;
-const std::string panicked = std::to_string(CLAP_LOG_PLUGIN_MISBEHAVING) + ": Plugin panicked";
 
 class AudioThreadTest : public PluginTest {
 protected:
@@ -91,50 +90,40 @@ TEST_F(AudioThreadTest, TempoChangeCallsBackOnce) {
     EXPECT_EQ(host->count("request_callback"), 2);
 }
 
-TEST_F(AudioThreadTest, BufferRulesAndTheirErrors) {
+// Only the output side can fail a block: there is nowhere to put it. Its events still apply.
+TEST_F(AudioThreadTest, OutputWithoutFloatBuffersFailsTheBlockButKeepsItsEvents) {
     StereoBuffers b(8);
+    fill_ramp(b);
     double data[2][8] = {};
     double* ptrs[2] = {data[0], data[1]};
     clap_process_t p = b.process(8, in.clap(), out.clap());
     clap_audio_buffer_t only64{nullptr, ptrs, 2, 0, 0};
-    p.audio_inputs = &only64;
+    p.audio_outputs = &only64;
+    in.add_param_value(mix, 1.0, 0);
     EXPECT_EQ(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+    in.clear();
     clap_audio_buffer_t none{nullptr, nullptr, 2, 0, 0};
-    p.audio_inputs = &none;
+    p.audio_outputs = &none;
     EXPECT_EQ(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
     const std::string error = std::to_string(CLAP_LOG_ERROR) + ": ";
     EXPECT_THAT(log_lines(),
                 ElementsAre(error + "Unsupported channel type - only f32 channels are supported",
                             error + "Invalid port channels buffers: both the data32 and data64 pointers were null"));
 
-    // A block without frames checks nothing; no ports at all is fine.
+    // A block without frames checks nothing; no ports at all, or a port without channels, is fine.
     p.frames_count = 0;
     EXPECT_EQ(plugin->process(plugin, &p), CLAP_PROCESS_CONTINUE);
     p.frames_count = 8;
+    none.channel_count = 0;
+    EXPECT_EQ(plugin->process(plugin, &p), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
     p.audio_inputs_count = 0;
     p.audio_outputs_count = 0;
     EXPECT_EQ(plugin->process(plugin, &p), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
-}
 
-TEST_F(AudioThreadTest, MalformedInputIsAnUnexpectedFailure) {
-    StereoBuffers b(8, 3, 2);
-    EXPECT_EQ(run(b, 8), CLAP_PROCESS_ERROR); // three channels
-    StereoBuffers ok(8);
-    auto bad = transport_with_tempo(120);
-    bad.header.space_id = 7;
-    EXPECT_EQ(run(ok, 8, &bad), CLAP_PROCESS_ERROR);
-    bad.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
-    bad.header.type = CLAP_EVENT_PARAM_VALUE;
-    EXPECT_EQ(run(ok, 8, &bad), CLAP_PROCESS_ERROR);
-    in.add_param_value(mix, 0.5, 9); // beyond the block
-    EXPECT_EQ(run(ok, 8), CLAP_PROCESS_ERROR);
-    EXPECT_THAT(log_lines(), ElementsAre(panicked, panicked, panicked, panicked));
-
-    // Times that go backwards are clamped, and the processor keeps working.
-    in.clear();
-    in.add_param_value(mix, 0.0, 6);
-    in.add_param_value(mix, 0.0, 2);
-    EXPECT_EQ(run(ok, 8), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+    // The failed block's Mix of 100% holds: no dry signal, no wet one before the first hop.
+    ASSERT_EQ(run(b, 8), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+    for (const auto& c : b.out)
+        EXPECT_EQ(c, std::vector<float>(8, 0.0f));
 }
 
 TEST_F(AudioThreadTest, MonoInStereoOutAndInPlaceBuffers) {

@@ -292,12 +292,6 @@ class HostileEvents {
     const clap_input_events_t* clap() const { return shape_ == Shape::NullList ? nullptr : &list_; }
     // What the plug-in can read: nothing unless the list is whole.
     std::size_t visible() const { return shape_ == Shape::Normal ? events_.size() : 0; }
-    bool missing(std::size_t i) const { return missing_[i]; }
-    std::uint32_t time(std::size_t i) const {
-        clap_event_header_t header;
-        std::memcpy(&header, events_[i].bytes.data(), sizeof header);
-        return header.time;
-    }
 
   private:
     static double value(Bytes& in) {
@@ -335,9 +329,9 @@ class HostileOutput {
     clap_output_events_t bare_{};
 };
 
-// One side's first port. The problem is what the plug-in finds when it runs a frame.
+// One side's first port. The problem is what the plug-in finds in a block with frames.
 struct Port {
-    enum class Problem { None, Panic, Unsupported, NullBoth };
+    enum class Problem { None, Wide, Unsupported, NullBoth };
 
     Port(Bytes& in, std::uint32_t frames, bool input) {
         const std::uint32_t kind = in.below(14);
@@ -367,7 +361,7 @@ struct Port {
         switch (kind) {
         case 0: count = 0; break;
         case 1: absent = true; break;
-        case 5: problem = Problem::Panic; break;
+        case 5: problem = Problem::Wide; break;
         case 6: pointers[0] = pointers[1] = nullptr; break;
         case 7: pointers[0] = nullptr; break;
         case 8:
@@ -853,11 +847,20 @@ class Run {
             if (null_process) {
                 refuse(t.slot, "Plugin method was called with null clap_process pointer");
             } else {
-                wanted = predict_process(*t.slot, process, input, output, events);
+                wanted = predict_process(*t.slot, process, output);
             }
         }
         const clap_process_status status = callbacks(t).process(plugin_of(t), null_process ? nullptr : &process);
         expect_eq(status, wanted, "process status");
+        if (wanted != CLAP_PROCESS_ERROR && frames > 0 && output.problem == Port::Problem::Wide &&
+            output.count > 0 && !output.absent) {
+            for (float sample : output.data[2]) {
+                if (sample != 0.0f) {
+                    fail("process left an output channel beyond the second uncleared");
+                    return;
+                }
+            }
+        }
         for (const auto& channel : output.data) {
             for (float sample : channel) {
                 if (!std::isfinite(sample)) {
@@ -868,57 +871,28 @@ class Run {
         }
     }
 
-    // The status of an admitted process call, and the refusal it reports.
-    clap_process_status predict_process(Slot& slot, const clap_process_t& process, const Port& input,
-                                        const Port& output, const HostileEvents& events) {
-        if (process.transport != nullptr && (process.transport->header.space_id != CLAP_CORE_EVENT_SPACE_ID ||
-                                             process.transport->header.type != CLAP_EVENT_TRANSPORT)) {
-            refuse(&slot, panicked, panic_severity);
-            return CLAP_PROCESS_ERROR;
-        }
-        auto port_problem = [](const Port& port) {
-            return port.count == 0 || port.absent ? Port::Problem::None : port.problem;
-        };
-        const Port::Problem problem = port_problem(input) != Port::Problem::None ? port_problem(input) : port_problem(output);
-        // Frames [from, to) run; true when running them fails on the buffers.
-        auto fails = [&](std::uint32_t from, std::uint32_t to) {
-            if (from >= to || problem == Port::Problem::None) return false;
-            switch (problem) {
-            case Port::Problem::Panic: refuse(&slot, panicked, panic_severity); break;
+    // The status of an admitted process call, and the refusal it reports. Only an output port
+    // without 32-bit buffers fails, and only in a block with frames: everything else a host gets
+    // wrong (transport header, event times, wide or unusable input ports) is worked around.
+    clap_process_status predict_process(Slot& slot, const clap_process_t& process, const Port& output) {
+        const bool counted = output.count > 0 && !output.absent;
+        if (process.frames_count > 0 && counted) {
+            switch (output.problem) {
             case Port::Problem::Unsupported:
                 refuse(&slot, "Unsupported channel type - only f32 channels are supported", own_error);
-                break;
-            default:
-                refuse(&slot, "Invalid port channels buffers: both the data32 and data64 pointers were null", own_error);
-                break;
-            }
-            return true;
-        };
-        // Batches of events with equal times; a time that goes back starts where the last ended.
-        const std::size_t count = events.visible();
-        const std::uint32_t frames = process.frames_count;
-        std::uint32_t next = 0;
-        std::size_t e = 0;
-        while (e < count) {
-            if (events.missing(e)) {
-                ++e;
-                continue;
-            }
-            const std::uint32_t time = events.time(e);
-            if (time > frames) {
-                refuse(&slot, panicked, panic_severity);
                 return CLAP_PROCESS_ERROR;
-            }
-            const std::uint32_t start = std::max(time, next);
-            if (fails(next, start)) return CLAP_PROCESS_ERROR;
-            next = start;
-            for (; e < count; ++e) {
-                if (events.missing(e)) continue;
-                if (events.time(e) != time) break;
+            case Port::Problem::NullBoth:
+                refuse(
+                    &slot,
+                    "Invalid port channels buffers: both the data32 and data64 pointers were null",
+                    own_error);
+                return CLAP_PROCESS_ERROR;
+            default:
+                break;
             }
         }
-        if (fails(next, frames)) return CLAP_PROCESS_ERROR;
-        return frames > 0 ? CLAP_PROCESS_CONTINUE_IF_NOT_QUIET : CLAP_PROCESS_CONTINUE;
+        return process.frames_count > 0 ? CLAP_PROCESS_CONTINUE_IF_NOT_QUIET
+                                        : CLAP_PROCESS_CONTINUE;
     }
 
     void get_extension() {

@@ -108,6 +108,86 @@ TEST(RealtimeGuard, ProcessAndFlushThroughTheClapAbiNeverAllocate) {
     plugin->destroy(plugin);
 }
 
+// Blocks with the host quirks the processor works around, each met for the first time under the
+// guard so that its warning is queued there too.
+TEST(RealtimeGuard, HostQuirkBlocksNeverAllocate) {
+    PluginLibrary library;
+    TestHost host;
+    host.record_calls = false;
+    auto* factory = library.factory();
+    auto* plugin = factory->create_plugin(factory, host.clap(), "audio.vesk.nivora");
+    ASSERT_TRUE(plugin->init(plugin));
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 512));
+    auto* params =
+        static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+
+    StereoBuffers stereo(256);
+    StereoBuffers wide(256, 3, 3);
+    for (StereoBuffers* b : {&stereo, &wide}) {
+        for (auto& c : b->in) {
+            for (std::size_t i = 0; i < c.size(); ++i)
+                c[i] = (i % 7 == 0) ? 0.5f : -0.1f;
+        }
+    }
+    double samples64[2][256] = {};
+    double* pointers64[2] = {samples64[0], samples64[1]};
+    clap_audio_buffer_t only64{nullptr, pointers64, 2, 0, 0};
+    clap_audio_buffer_t no_buffers{nullptr, nullptr, 2, 0, 0};
+    clap_event_transport_t zeroed{};
+    zeroed.tempo = 140;
+    clap_event_transport_t foreign{};
+    foreign.header = {sizeof foreign, 0, 7, CLAP_EVENT_TRANSPORT, 0};
+    // Late, backwards, short and missing events, with good ones around them.
+    InputEvents events;
+    events.add_param_value(0, 0.7, 0);
+    events.add_param_value(1, 0.2, 100);
+    events.add_param_value(2, 0.4, 50);
+    clap_event_param_value_t short_value{};
+    short_value.header = {sizeof(clap_event_header_t), 100, CLAP_CORE_EVENT_SPACE_ID,
+                          CLAP_EVENT_PARAM_VALUE, 0};
+    events.add(short_value);
+    events.add_param_value(3, 0.3, 100);
+    events.add_param_value(4, 0.6, 9000);
+    events.answer_null_at(4);
+    OutputEvents refusing(0);
+    InputEvents empty;
+
+    auto [allocations, frees] = count_on_audio_thread([&] {
+        ASSERT_TRUE(plugin->start_processing(plugin));
+        for (int round = 0; round < 2; ++round) { // logging the first time, silent the second
+            clap_process_t p = stereo.process(256, events.clap(), refusing.clap());
+            p.transport = &zeroed;
+            EXPECT_NE(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+            p.transport = &foreign;
+            p.audio_inputs = &only64;
+            EXPECT_NE(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+            p.audio_inputs = &no_buffers;
+            EXPECT_NE(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+            p = wide.process(256, empty.clap(), refusing.clap());
+            EXPECT_NE(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+            params->flush(plugin, events.clap(), refusing.clap());
+        }
+        plugin->stop_processing(plugin);
+    });
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_GT(host.callback_requests.load(), 0);
+    EXPECT_EQ(wide.out[2], std::vector<float>(256, 0.0f));
+
+    // The warnings were really queued on the way.
+    ::testing::internal::CaptureStderr();
+    plugin->on_main_thread(plugin);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    for (const char* text :
+         {"got a different event ID", "got a non-core event space", "beyond the end of the block",
+          "before the previous event's", "smaller than its type", "returned no event",
+          "the input is taken as silence", "input port has more than two channels",
+          "output port has more than two channels"}) {
+        EXPECT_NE(err.find(text), std::string::npos) << text;
+    }
+    plugin->destroy(plugin);
+}
+
 // The parts the C ABI cannot reach from a host without an editor: queued editor records, an
 // overflowing queue and spectrum frames for an open editor.
 TEST(RealtimeGuard, EditorRecordsAndSpectraNeverAllocateOnTheAudioThread) {
