@@ -1,10 +1,12 @@
-// The system's save-file dialog. [main thread] `show` blocks until the dialog closes.
+// The system's save-file dialog. [main thread] A dialog shown in this process blocks until it
+// closes; one shown by the editor process answers later.
 #pragma once
 
 #include "framework/result.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,10 +22,22 @@ struct SaveDialogOptions {
 
 class SaveDialog {
   public:
-    virtual ~SaveDialog() = default;
     // The chosen path, nothing when the user cancelled, or the error that kept the dialog from
     // opening.
-    virtual Result<std::optional<std::filesystem::path>> show(const SaveDialogOptions& options) = 0;
+    using Chosen = Result<std::optional<std::filesystem::path>>;
+    using Done = std::function<void(Chosen)>;
+
+    virtual ~SaveDialog() = default;
+    // Shows the dialog; `done` gets the outcome, before `show` returns or later on the main
+    // thread (never, when the editor went away first).
+    virtual void show(const SaveDialogOptions& options, Done done) = 0;
+};
+
+// A dialog that runs in this process until it closes.
+class ModalSaveDialog : public SaveDialog {
+  public:
+    virtual Chosen show(const SaveDialogOptions& options) = 0;
+    void show(const SaveDialogOptions& options, Done done) final { done(show(options)); }
 };
 
 } // namespace nivora::platform

@@ -82,6 +82,8 @@ public:
     virtual std::string custom_protocol_url(const std::string& protocol) const = 0;
     // Called from the host's timer (about every 16 ms) while views exist: lets the toolkit run.
     virtual void pump() {}
+    // The host destroyed the editor: whatever `available` or `create` started may go.
+    virtual void release() {}
 };
 
 // The backend of the platform this library was built for.

@@ -26,8 +26,9 @@ class FakeNativeMenu final : public NativeMenu {
     void choose_later(const std::string& id);
 };
 
-class FakeSaveDialog final : public SaveDialog {
+class FakeSaveDialog final : public ModalSaveDialog {
   public:
+    using ModalSaveDialog::show;
     // The next answer: a path, nothing (cancelled), or an error. Defaults to cancelled.
     Result<std::optional<std::filesystem::path>> answer = std::optional<std::filesystem::path>{};
     std::vector<SaveDialogOptions> shown;

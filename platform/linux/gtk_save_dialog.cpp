@@ -6,7 +6,6 @@ namespace nivora::platform {
 
 Result<std::optional<std::filesystem::path>> GtkSaveDialog::show(
     const SaveDialogOptions& options) {
-    using Chosen = Result<std::optional<std::filesystem::path>>;
     auto started = GtkRuntime::start();
     if (!started) return Chosen::failure(started.error());
     const gtk::GtkApi& api = started.value()->api();

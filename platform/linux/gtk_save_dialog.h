@@ -6,8 +6,9 @@
 
 namespace nivora::platform {
 
-class GtkSaveDialog final : public SaveDialog {
+class GtkSaveDialog final : public ModalSaveDialog {
   public:
+    using ModalSaveDialog::show;
     // [main thread] Runs the dialog's own loop until it closes.
     Result<std::optional<std::filesystem::path>> show(const SaveDialogOptions& options) override;
 };

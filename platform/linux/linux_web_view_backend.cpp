@@ -42,10 +42,4 @@ void LinuxWebViewBackend::pump() {
     if (auto runtime = GtkRuntime::start()) runtime.value()->pump();
 }
 
-#ifdef __linux__
-std::unique_ptr<WebViewBackend> make_platform_web_view_backend() {
-    return std::make_unique<LinuxWebViewBackend>();
-}
-#endif
-
 } // namespace nivora::platform

@@ -9,8 +9,9 @@
 
 namespace nivora::platform {
 
-class Win32SaveDialog final : public SaveDialog {
+class Win32SaveDialog final : public ModalSaveDialog {
   public:
+    using ModalSaveDialog::show;
     // [main thread] Runs the dialog's own loop until it closes.
     Result<std::optional<std::filesystem::path>> show(const SaveDialogOptions& options) override;
 };

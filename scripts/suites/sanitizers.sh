@@ -70,9 +70,10 @@ run_ctest() {
 # The sanitized plug-in differs from the shipped one by design (it shares libstdc++ and leaves
 # sanitizer symbols to the executable), so its binary check runs in the plain build only. The
 # editor end-to-end tests need the real editor document, which these builds leave out.
-common_exclude='^(plugin_binary_exports_only_clap_entry$|EditorEndToEnd\.)'
-# Tests that run real GTK and WebKit (the Linux web view, the editor's X11 input, GTK menus).
-gui_tests='^(LinuxWebView|X11Input|GtkMenu)'
+common_exclude='^(plugin_binary_exports_only_clap_entry$|editor_program_needs_only_the_c_library$|EditorEndToEnd\.)'
+# Tests that run real GTK and WebKit (the Linux web view, the editor's X11 input, GTK menus, the
+# editor program).
+gui_tests='^(LinuxWebView|X11Input|GtkMenu|EditorProcessTest|EditorProgramStart)'
 
 for sanitizer in $sanitizers; do
     start=$(date +%s)

@@ -199,6 +199,8 @@ void destroy(MainThread& main) {
     gui.web_view.reset();
     gui.web_view_bounds.reset();
     gui.pump->stop();
+    // A create without set_parent may have started what the view would have used.
+    if (gui.platform.backend) gui.platform.backend->release();
     gui.parent_window.reset();
     gui.rasterization_candidate.reset();
     gui.scale_factor = 1.0;

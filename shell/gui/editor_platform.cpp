@@ -3,7 +3,10 @@
 #include "platform/opener.h"
 #include "shell/gui/platform_editor_input.h"
 #include "shell/gui/win32_parent_window.h"
-#include "shell/gui/x11_parent_window.h"
+#if defined(__linux__)
+#include "platform/editor_client/remote_web_view.h"
+#include "shell/gui/remote_editor.h"
+#endif
 
 #include <mutex>
 
@@ -22,11 +25,18 @@ EditorPlatform editor_platform() {
         if (replacement_platform) return *replacement_platform;
     }
     EditorPlatform platform;
+#if defined(__linux__)
+    // One editor process per instance, shared by the view, the window size and the input.
+    auto session = std::make_shared<platform::EditorSession>(platform::launch_embedded_editor);
+    platform.backend = std::make_shared<platform::RemoteWebViewBackend>(session);
+    platform.windows = std::make_shared<RemoteParentWindow>(session);
+    platform.make_input = [session](const clap_host_t*) -> std::unique_ptr<EditorInput> {
+        return std::make_unique<RemoteEditorInput>(session);
+    };
+#else
     platform.backend = platform::make_platform_web_view_backend();
 #if defined(_WIN32)
     platform.windows = std::make_shared<Win32ParentWindow>();
-#elif defined(__linux__)
-    platform.windows = std::make_shared<X11ParentWindow>();
 #else
     platform.windows = std::make_shared<ParentWindowServices>();
 #endif
@@ -34,6 +44,7 @@ EditorPlatform editor_platform() {
         return std::make_unique<PlatformEditorInput>(host,
                                                      platform::make_platform_input_services());
     };
+#endif
     platform.open_url = [](const std::string& url) { return platform::open_with_system(url); };
     return platform;
 }

@@ -107,8 +107,9 @@ bool PresetModule::restore_baseline_after_host_load(MainThread& main) {
     return true;
 }
 
-void PresetModule::handle_menu_selection(MainThread& /*main*/) {
+void PresetModule::handle_menu_selection(MainThread& main) {
     take_menu_choice();
+    take_save_choice(main);
 }
 
 void PresetModule::take_menu_choice() {
@@ -194,7 +195,24 @@ void PresetModule::save_preset(MainThread& main) {
     options.start_folder = folder_;
     options.filter_name = "Nivora Preset";
     options.extension = std::string(preset_extension);
-    auto chosen = platform_.save_dialog->show(options);
+    save_answer_->in_show = true;
+    platform_.save_dialog->show(options, [answer = save_answer_, target = wake_target_](
+                                             platform::SaveDialog::Chosen chosen) {
+        answer->chosen = std::move(chosen);
+        if (!answer->in_show) wake(*target);
+    });
+    save_answer_->in_show = false;
+    take_save_choice(main);
+}
+
+void PresetModule::take_save_choice(MainThread& main) {
+    if (!save_answer_->chosen) return;
+    platform::SaveDialog::Chosen chosen = std::move(*save_answer_->chosen);
+    save_answer_->chosen.reset();
+    finish_save(main, std::move(chosen));
+}
+
+void PresetModule::finish_save(MainThread& main, platform::SaveDialog::Chosen chosen) {
     if (!chosen) {
         log::write(log::Level::Error, log_target,
                    "Error opening the save dialog: " + chosen.error());

@@ -84,6 +84,9 @@ class PresetModule final : public PresetHooks, public PresetLink {
     void open_preset_folder();
     void open_preset_selection(MainThread& main, double x, double y);
     void save_preset(MainThread& main);
+    // Saves to the path the save dialog answered with, once it has answered.
+    void take_save_choice(MainThread& main);
+    void finish_save(MainThread& main, platform::SaveDialog::Chosen chosen);
     // Requests the preset of the newest choice this instance's menus reported.
     void take_menu_choice();
     void update_meta_for_file(const std::filesystem::path& path);
@@ -98,6 +101,13 @@ class PresetModule final : public PresetHooks, public PresetLink {
     const std::uint64_t menu_owner_;
     // Shared with the menus' callbacks, which may fire after this module is gone: cleared then.
     std::shared_ptr<const clap_host_t*> wake_target_;
+    // The save dialog's answer, shared with its callback (a dialog of the editor process answers
+    // in a later tick, possibly after this module is gone).
+    struct SaveAnswer {
+        std::optional<platform::SaveDialog::Chosen> chosen;
+        bool in_show = false; // answered during `show`: this tick finishes the save itself
+    };
+    std::shared_ptr<SaveAnswer> save_answer_ = std::make_shared<SaveAnswer>();
 
     io::PresetWheel wheel_{std::string(default_preset_name)};
     io::PresetFolderNode tree_;

@@ -6,8 +6,7 @@
 #include "shell/presets/preset_file.h"
 
 #ifdef __linux__
-#include "platform/linux/gtk_menu.h"
-#include "platform/linux/gtk_save_dialog.h"
+#include "platform/editor_client/remote_menu_and_dialog.h"
 #elif defined(_WIN32)
 #include "platform/windows/win32_menu.h"
 #include "platform/windows/win32_save_dialog.h"
@@ -38,8 +37,9 @@ PresetPlatform preset_platform() {
 #endif
     };
 #ifdef __linux__
-    services.menu = std::make_shared<platform::GtkMenu>();
-    services.save_dialog = std::make_shared<platform::GtkSaveDialog>();
+    // Shown by the editor process that shows the editor.
+    services.menu = std::make_shared<platform::RemoteMenu>();
+    services.save_dialog = std::make_shared<platform::RemoteSaveDialog>();
 #elif defined(_WIN32)
     services.menu = std::make_shared<platform::Win32Menu>();
     services.save_dialog = std::make_shared<platform::Win32SaveDialog>();
