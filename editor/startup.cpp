@@ -55,6 +55,8 @@ void close_inherited_descriptors(int keep) {
 }
 
 bool follow_parent(pid_t parent) {
+    // Started from an in-memory file, the process would be listed under its descriptor number.
+    (void)prctl(PR_SET_NAME, "nivora-editor");
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
     return getppid() == parent;
 }

@@ -3,6 +3,9 @@
 // mouse reaches the host, the preset arrows step through the preset folder, keys go to the host
 // unless a text entry has them, and opening and closing the editor again and again, or quitting
 // the host with it open, leaves nothing behind.
+#include "product/params/param_table.h"
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,8 +17,6 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
-
-#include "product/params/param_table.h"
 
 // Xlib after everything else: its macros (None, Bool, Status) clash with C++ names.
 #include "tests/editor_e2e/child_command.h"
@@ -72,6 +73,25 @@ bool process_running(pid_t pid) {
            line[close + 2] != 'X';
 }
 
+// The toolkit libraries mapped into this process: GTK must never load in a host (GTK 2 and
+// GTK 4 hosts abort beside GTK 3), nor WebKit or libsoup.
+std::vector<std::string> toolkit_libraries_mapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);) {
+        for (const char* library :
+             {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libsoup"})
+            if (line.find(library) != std::string::npos) found.push_back(line);
+    }
+    return found;
+}
+
+std::optional<pid_t> editor_process() {
+    for (const ChildProcess& child : descendant_processes())
+        if (child.name == "nivora-editor") return child.pid;
+    return std::nullopt;
+}
+
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -121,7 +141,8 @@ class EditorEndToEnd : public ::testing::Test {
         if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
         session_ = std::make_unique<EditorSession>(library_->factory());
         ASSERT_TRUE(session_->ok());
-        if (const char* report = std::getenv(quitting_host_report)) quit_with_the_editor_open(report);
+        if (const char* report = std::getenv(quitting_host_report))
+            quit_with_the_editor_open(report);
     }
 
     // The quitting host's part: open the editor, write down WebKit's processes ("skip" when
@@ -133,10 +154,13 @@ class EditorEndToEnd : public ::testing::Test {
         if (failure.empty()) {
             session_->pump_for(2000ms);
             for (const ChildProcess& child : descendant_processes())
-                if (child.name.starts_with("WebKit")) out << child.pid << '\n';
+                if (child.name.starts_with("WebKit") || child.name == "nivora-editor")
+                    out << child.pid << '\n';
         }
+        out << (failure.empty() || failure == "create failed" ? "done" : "failed") << '\n';
         out.close();
-        std::_Exit(failure.empty() || failure == "create failed" ? 0 : 1);
+        // Killed, as a crashing or killed host ends: nothing of ours runs on the way out.
+        ::kill(::getpid(), SIGKILL);
     }
 
     // Opens the editor and waits for the document to ask for its state; skips when this machine
@@ -166,7 +190,8 @@ class EditorEndToEnd : public ::testing::Test {
         const pid_t pid = start_command(argv);
         ASSERT_GT(pid, 0);
         std::optional<int> status;
-        ASSERT_TRUE(session_->pump_until([&] { return (status = command_finished(pid)).has_value(); }));
+        ASSERT_TRUE(
+            session_->pump_until([&] { return (status = command_finished(pid)).has_value(); }));
         ASSERT_EQ(*status, 0);
     }
 
@@ -236,8 +261,8 @@ TEST_F(EditorEndToEnd, TheMouseWheelOverToneTurnsIt) {
     open_and_wait_for_document();
     if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     const double before = session_->value(tone_id);
-    xdotool({"mousemove", std::to_string(tone_knob_x), std::to_string(tone_knob_y), "sleep",
-             "0.2", "click", "5"});
+    xdotool({"mousemove", std::to_string(tone_knob_x), std::to_string(tone_knob_y), "sleep", "0.2",
+             "click", "5"});
     EXPECT_TRUE(session_->pump_until([&] { return session_->value(tone_id) != before; }, 10s))
         << "Tone stayed at " << before;
     EXPECT_LT(session_->value(tone_id), before) << "turning the wheel down turns the knob down";
@@ -246,9 +271,13 @@ TEST_F(EditorEndToEnd, TheMouseWheelOverToneTurnsIt) {
 TEST_F(EditorEndToEnd, TheNextPresetArrowStepsThroughThePresetFolder) {
     open_and_wait_for_document();
     if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    const std::vector<std::string> click{"mousemove", std::to_string(next_preset_x),
-                                         std::to_string(next_preset_y), "sleep", "0.2",
-                                         "click", "1"};
+    const std::vector<std::string> click{"mousemove",
+                                         std::to_string(next_preset_x),
+                                         std::to_string(next_preset_y),
+                                         "sleep",
+                                         "0.2",
+                                         "click",
+                                         "1"};
     xdotool(click);
     ASSERT_TRUE(session_->pump_until([&] { return session_->value(mix_id) == 0.25; }, 10s))
         << "the first preset never loaded; Mix is " << session_->value(mix_id);
@@ -295,7 +324,10 @@ TEST_F(EditorEndToEnd, TheViewFollowsTheHostWindowsSize) {
         return size;
     };
     EXPECT_TRUE(session_->pump_until(
-        [&] { return view_size() == std::pair<unsigned, unsigned>{700, 300}; }, 10s))
+        [&] {
+            return view_size() == std::pair<unsigned, unsigned>{700, 300};
+        },
+        10s))
         << "the view is " << view_size().first << "x" << view_size().second;
 }
 
@@ -320,9 +352,15 @@ TEST_F(EditorEndToEnd, OpeningAndClosingTenTimesLeavesNothingBehind) {
 
     for (int round = 0; round < 10; ++round) {
         open_and_wait_for_document();
+        if (round == 0) {
+            EXPECT_TRUE(editor_process().has_value());
+            EXPECT_EQ(toolkit_libraries_mapped(), std::vector<std::string>{});
+        }
         session_->close();
         session_->pump_for(200ms);
     }
+    EXPECT_FALSE(editor_process().has_value()) << "the editor process outlived its editor";
+    EXPECT_EQ(toolkit_libraries_mapped(), std::vector<std::string>{});
     session_->pump_for(1000ms);
     // A few for WebKit's lazily opened helpers; a leak per editor would be ten or more.
     EXPECT_LE(per_view_descriptor_count(), descriptors + 4);
@@ -335,6 +373,26 @@ TEST_F(EditorEndToEnd, OpeningAndClosingTenTimesLeavesNothingBehind) {
         << (resident_bytes() >> 20) << " MiB";
 }
 
+TEST_F(EditorEndToEnd, AnEditorProcessThatDiesIsNoticedAndTheNextEditorStartsAfresh) {
+    open_and_wait_for_document();
+    const auto editor = editor_process();
+    ASSERT_TRUE(editor.has_value());
+    ASSERT_EQ(::kill(*editor, SIGKILL), 0);
+    ASSERT_TRUE(session_->pump_until([&] {
+        return log_text().find("Editor closed: the editor process ended unexpectedly") !=
+               std::string::npos;
+    })) << "the instance never noticed";
+    EXPECT_EQ(count_of(log_text(), "Editor closed:"), 1u);
+    EXPECT_FALSE(process_running(*editor));
+
+    // The host closes the empty window and opens the editor again: a new process shows it.
+    session_->close();
+    open_and_wait_for_document();
+    const auto fresh = editor_process();
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_NE(*fresh, *editor);
+}
+
 TEST_F(EditorEndToEnd, NoWebKitProcessOutlivesAHostThatQuitsWithTheEditorOpen) {
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
@@ -342,7 +400,8 @@ TEST_F(EditorEndToEnd, NoWebKitProcessOutlivesAHostThatQuitsWithTheEditorOpen) {
     fs::remove(report);
     ::setenv(quitting_host_report, report.c_str(), 1);
     const pid_t host = start_command(
-        {self, "--gtest_filter=EditorEndToEnd.NoWebKitProcessOutlivesAHostThatQuitsWithTheEditorOpen"});
+        {self,
+         "--gtest_filter=EditorEndToEnd.NoWebKitProcessOutlivesAHostThatQuitsWithTheEditorOpen"});
     ::unsetenv(quitting_host_report);
     ASSERT_GT(host, 0);
     std::optional<int> status;
@@ -350,22 +409,23 @@ TEST_F(EditorEndToEnd, NoWebKitProcessOutlivesAHostThatQuitsWithTheEditorOpen) {
     while (!(status = command_finished(host)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(status.has_value()) << "the quitting host never ended";
-    ASSERT_EQ(*status, 0) << "the quitting host could not open its editor";
 
     std::ifstream in(report);
     std::vector<pid_t> left;
-    for (std::string line; std::getline(in, line);) {
+    std::string last;
+    for (std::string line; std::getline(in, line); last = line) {
         if (line == "skip") GTEST_SKIP() << "GTK or WebKitGTK 4.1 is not available";
-        left.push_back(static_cast<pid_t>(std::stol(line)));
+        if (line != "done" && line != "failed") left.push_back(static_cast<pid_t>(std::stol(line)));
     }
-    ASSERT_FALSE(left.empty()) << "the quitting host saw no WebKit process";
+    ASSERT_EQ(last, "done") << "the quitting host could not open its editor";
+    ASSERT_GE(left.size(), 2u) << "the quitting host saw no editor or WebKit process";
     const auto gone_by = std::chrono::steady_clock::now() + 15s;
     while (std::chrono::steady_clock::now() < gone_by) {
         std::erase_if(left, [](pid_t pid) { return !process_running(pid); });
         if (left.empty()) break;
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_TRUE(left.empty()) << left.size() << " WebKit processes outlived their host";
+    EXPECT_TRUE(left.empty()) << left.size() << " editor or WebKit processes outlived their host";
 }
 
 } // namespace
