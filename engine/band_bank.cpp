@@ -18,19 +18,22 @@ float BandBank::scale_slope(float s) {
     return 17889.637f / (denominator * denominator);
 }
 
-void BandBank::build(double sample_rate, std::uint32_t block_length, std::uint32_t fft_size,
-                     std::uint32_t hop) {
+namespace {
+
+// The band list of a rate: centre frequencies and widths, ascending, ending at Nyquist.
+void build_band_list(double sample_rate, std::uint32_t block_length, AlignedVector<float>& hz,
+                     AlignedVector<float>& width) {
     const float sr = static_cast<float>(sample_rate);
     const float nyquist = sr * 0.5f;
-    const float top_scale = scale_of_frequency(nyquist);
-    const float step = 1.0f / kBandsPerScaleUnit;
+    const float top_scale = BandBank::scale_of_frequency(nyquist);
+    const float step = 1.0f / BandBank::kBandsPerScaleUnit;
     const float linear_spacing = sr / static_cast<float>(block_length);
 
     hz.clear();
     width.clear();
-    float s = kScaleAtZeroHz;
+    float s = BandBank::kScaleAtZeroHz;
     while (s < top_scale) {
-        const float bandwidth = scale_slope(s) * step;
+        const float bandwidth = BandBank::scale_slope(s) * step;
         if (!hz.empty() && linear_spacing <= bandwidth) {
             for (float f = hz.back() + linear_spacing; f < nyquist; f += linear_spacing) {
                 hz.push_back(f);
@@ -38,12 +41,33 @@ void BandBank::build(double sample_rate, std::uint32_t block_length, std::uint32
             }
             break;
         }
-        hz.push_back(frequency_of_scale(s));
+        hz.push_back(BandBank::frequency_of_scale(s));
         width.push_back(bandwidth);
         s = s + step;
     }
     hz.push_back(nyquist);
-    width.push_back(scale_slope(top_scale) * step);
+    width.push_back(BandBank::scale_slope(top_scale) * step);
+}
+
+// Where frequency f sits on the reference list: band j at (j + 0.5) / K, linear between
+// neighbours, the end bands' values beyond them. A frequency on the list gets exactly
+// (j + 0.5) / K.
+float tilt_position(const AlignedVector<float>& reference, float f) {
+    const auto count = static_cast<std::uint32_t>(reference.size());
+    const auto above = std::upper_bound(reference.begin(), reference.end(), f);
+    if (above == reference.begin()) return 0.5f / static_cast<float>(count);
+    const auto j = static_cast<std::uint32_t>(above - reference.begin()) - 1u;
+    if (j + 1 >= count) return (static_cast<float>(count - 1) + 0.5f) / static_cast<float>(count);
+    const float t = (f - reference[j]) / (reference[j + 1] - reference[j]);
+    return (static_cast<float>(j) + 0.5f + t) / static_cast<float>(count);
+}
+
+} // namespace
+
+void BandBank::build(double sample_rate, std::uint32_t block_length, std::uint32_t fft_size,
+                     std::uint32_t hop) {
+    const float sr = static_cast<float>(sample_rate);
+    build_band_list(sample_rate, block_length, hz, width);
 
     const std::size_t count = hz.size();
     const float n = static_cast<float>(fft_size);
@@ -69,6 +93,14 @@ void BandBank::build(double sample_rate, std::uint32_t block_length, std::uint32
         sample_index[k] = static_cast<std::uint32_t>(i);
         sample_frac[k] = x - i;
     }
+
+    // Damping tilts the decay by frequency as the 48 kHz bank spaces it, whatever this rate's
+    // band count: tilted by band index, the same Tone would darken the tail more at low rates.
+    AlignedVector<float> reference_hz, reference_width;
+    build_band_list(kTiltReferenceRate, kTiltReferenceBlockLength, reference_hz, reference_width);
+    tilt.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        tilt[k] = tilt_position(reference_hz, hz[k]);
 }
 
 } // namespace nivora::engine

@@ -15,12 +15,16 @@ namespace nivora::engine {
 // constants and the whole list are in 32-bit floats so the list is the same on every machine.
 //
 // Per band it precomputes the FFT position, one hop's phase advance at the centre frequency
-// (cos θ, sin θ) and the resonator pole radius d = exp(-2π width H / sr) with e = 1 - d.
+// (cos θ, sin θ), the resonator pole radius d = exp(-2π width H / sr) with e = 1 - d, and the
+// band's damping weight by frequency.
 // Built at configure (allocates); read-only afterwards.
 class BandBank {
   public:
     static constexpr float kBandsPerScaleUnit = 25.0f;
     static constexpr float kScaleAtZeroHz = 0.24611214f;
+    // The bank whose band positions weigh damping at every rate: 48 kHz, block length 960.
+    static constexpr double kTiltReferenceRate = 48000.0;
+    static constexpr std::uint32_t kTiltReferenceBlockLength = 960;
 
     // Frequency in Hz of a scale value, the scale value of a frequency, and dF/ds.
     static float frequency_of_scale(float s);
@@ -41,6 +45,9 @@ class BandBank {
     AlignedVector<float> sin_theta; // sin of one hop's phase advance at hz
     AlignedVector<float> d;         // resonator pole radius per hop
     AlignedVector<float> e;         // 1 - d: resonator input gain
+    // Damping's weight in 0..1: where hz lies on the 48 kHz bank, band j of K at (j + 0.5) / K,
+    // linear in between, the top band's value above 24 kHz. At 48 kHz exactly (k + 0.5) / K.
+    AlignedVector<float> tilt;
     // Where the band is sampled in a packed spectrum: entries sample_index and sample_index + 1,
     // blended by sample_frac. The position is clamped below the last entry.
     AlignedVector<std::uint32_t> sample_index;

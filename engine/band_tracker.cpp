@@ -44,12 +44,9 @@ void BandTracker::reset() {
     target_done_ = bands_;
 }
 
-void BandTracker::update_decay_factors(float gamma, float damping) {
-    const float count = static_cast<float>(bands_);
-    for (std::uint32_t k = 0; k < bands_; ++k) {
-        const float position = (static_cast<float>(k) + 0.5f) / count;
-        decay_factor_[k] = std::exp((damping * position + 1.0f) * gamma);
-    }
+void BandTracker::update_decay_factors(const BandBank& bank, float gamma, float damping) {
+    for (std::uint32_t k = 0; k < bands_; ++k)
+        decay_factor_[k] = std::exp((damping * bank.tilt[k] + 1.0f) * gamma);
     cached_gamma_ = gamma;
     cached_damping_ = damping;
     decay_factors_valid_ = true;
@@ -172,7 +169,7 @@ void BandTracker::track_deferred(const BandBank& bank,
     const float damping32 = static_cast<float>(damping);
     // Bitwise compare on purpose: any change of either value must rebuild the table.
     if (!decay_factors_valid_ || gamma != cached_gamma_ || damping32 != cached_damping_) {
-        update_decay_factors(gamma, damping32);
+        update_decay_factors(bank, gamma, damping32);
     }
     const float alpha = static_cast<float>((2.0 * decay + 5.0) / (decay + 20.0));
 

@@ -24,7 +24,8 @@ namespace nivora::engine {
 //      far the phase turns beyond θ per hop;
 //   S  target level: E with its peaks sharpened against a neighbourhood of about 13 bands
 //      (two one-pole smoothing passes, contrast 0.5) and floored at 1 % of E.
-// G = exp(-2.3 decay H/sr (1 + damping (k + 0.5) / K)) per hop, with H/sr taken as 5 ms.
+// G = exp(-2.3 decay H/sr (1 + damping tilt[k])) per hop, with H/sr taken as 5 ms; tilt[k] is
+// the band's place on the 48 kHz bank, (k + 0.5) / K at 48 kHz (see BandBank::tilt).
 //
 // configure() allocates; track() and reset() are allocation-free, for the audio thread.
 class BandTracker {
@@ -81,7 +82,7 @@ class BandTracker {
     float track_top_down_narrow(const BandBank& bank, float alpha);
     float track_top_down_wide(const BandBank& bank, float alpha);
 
-    void update_decay_factors(float gamma, float damping);
+    void update_decay_factors(const BandBank& bank, float gamma, float damping);
     void zero_band(std::uint32_t k);
 
     std::uint32_t channels_ = 0;

@@ -59,6 +59,8 @@ TEST(BandBank, ListAt48kHz) {
             ASSERT_GT(bank.hz[k], bank.hz[k - 1]);
         }
         ASSERT_EQ(bank.e[k], 1.0f - bank.d[k]);
+        // Damping's weight by band index here, bit for bit: other rates follow this bank.
+        ASSERT_EQ(bank.tilt[k], (static_cast<float>(k) + 0.5f) / 869.0f) << k;
         // One hop's phase advance at the centre: 2π hz / 200.
         const double angle = 2.0 * 3.141592653589793 * bank.hz[k] / 200.0;
         ASSERT_NEAR(bank.cos_theta[k], std::cos(angle), 2e-4);

@@ -3,6 +3,7 @@
 #include "engine/frame_transform.h"
 #include "tests/engine/pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -103,6 +104,56 @@ TEST(BandTracker, EnvelopeDecaysAtTheTiltedRate) {
             // The top band decays about 7 times as fast as the bottom band.
             const double expected = (1.0 + 6.0 * (count - 0.5) / count) / (1.0 + 6.0 * 0.5 / count);
             EXPECT_NEAR(top / bottom, expected, 1e-3);
+        }
+    }
+}
+
+// Per band: centre frequency and how fast E falls once the resonators have rung out, in
+// ln(energy) per second.
+struct BandDecay {
+    std::vector<float> hz;
+    std::vector<double> per_second;
+};
+
+BandDecay measure_band_decay(double rate, double decay, double damping) {
+    Pipeline p(rate);
+    p.hops(100, noise(11), decay, damping);
+    p.hops(150, silence, decay, damping);
+    const std::vector<float> before(p.tracker.energy().begin(), p.tracker.energy().end());
+    const int hops = 10;
+    p.hops(hops, silence, decay, damping);
+    const double seconds = hops * double(p.transform.hop()) / rate;
+    BandDecay out{std::vector<float>(p.bank.hz.begin(), p.bank.hz.end()), {}};
+    for (std::uint32_t k = 0; k < p.tracker.bands(); ++k)
+        out.per_second.push_back(std::log(p.tracker.energy()[k] / before[k]) / seconds);
+    return out;
+}
+
+// The 48 kHz rate at frequency f: linear between its bands, the top band's above 24 kHz.
+double decay_at(const BandDecay& reference, float f) {
+    const auto above = std::upper_bound(reference.hz.begin(), reference.hz.end(), f);
+    const auto j = static_cast<std::size_t>(above - reference.hz.begin()) - 1;
+    if (j + 1 >= reference.hz.size()) return reference.per_second.back();
+    const double t = (f - reference.hz[j]) / (reference.hz[j + 1] - reference.hz[j]);
+    return reference.per_second[j] + (reference.per_second[j + 1] - reference.per_second[j]) * t;
+}
+
+TEST(BandTracker, ToneShapesTheTailByFrequencyAlikeAtEveryRate) {
+    // A project must sound the same at any rate: each band decays as the 48 kHz bank does at the
+    // band's frequency, although the band count grows with the rate.
+    const struct {
+        double decay, damping;
+    } settings[] = {{3.0, 0.44}, {1.0, 6.0}, {2.0, -0.95}}; // Tone 80 %, 0 % and 100 %
+    for (const auto& s : settings) {
+        const BandDecay reference = measure_band_decay(48000.0, s.decay, s.damping);
+        for (double rate : {22050.0, 32000.0, 44100.0, 96000.0, 192000.0}) {
+            SCOPED_TRACE(testing::Message() << s.decay << " " << s.damping << " at " << rate);
+            const BandDecay measured = measure_band_decay(rate, s.decay, s.damping);
+            for (std::size_t k = 0; k < measured.hz.size(); ++k) {
+                const double expected = decay_at(reference, measured.hz[k]);
+                ASSERT_NEAR(measured.per_second[k], expected, 0.03 * std::abs(expected))
+                    << "band " << k << " at " << measured.hz[k] << " Hz";
+            }
         }
     }
 }
