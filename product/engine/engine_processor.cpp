@@ -14,13 +14,36 @@ bool contains(std::span<const std::uint32_t> ids, std::uint32_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// A non-finite sample would poison the engine's band state for good; it counts as silence.
-// The dry path uses the same cleaned sample, so the plug-in never passes on a NaN or an infinity.
-// A bit test rather than std::isfinite, so that the stretch loops vectorise.
-float finite_or_zero(float x) {
+constexpr std::uint32_t kExponentBits = 0x7f800000u;
+constexpr std::uint32_t kSignBit = 0x80000000u;
+
+// A subnormal sample costs every plug-in after this one (and this mix) many times the normal
+// arithmetic, so none leaves: flushed to zero of its sign, as the processor's flush mode would.
+// Bit tests rather than std::fpclassify, so that the stretch loops vectorise.
+float flush_subnormal(float x) {
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    return (bits & 0x7f800000u) != 0x7f800000u ? x : 0.0f;
+    bits &= (bits & kExponentBits) != 0u ? ~0u : kSignBit;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// One output sample: the wet part plus the dry input, never subnormal. With no wet gain (Mix 0)
+// the wet part is left out rather than added as a zero, which would turn a -0 input into +0:
+// Mix 0 passes every normal and zero sample on bit for bit.
+float mix_sample(float wet_part, float wet, float dry_in, float dry) {
+    const float dry_part = dry_in * dry;
+    if (wet == 0.0f) return flush_subnormal(dry_part);
+    return flush_subnormal(wet_part * wet + dry_part);
+}
+
+// A non-finite sample would poison the engine's band state for good; it counts as silence.
+// The dry path uses the same cleaned sample, so the plug-in never passes on a NaN or an infinity.
+// A subnormal one is its signed zero: the engine, which flushes, reads it so anyway.
+float clean_sample(float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & kExponentBits) != kExponentBits ? flush_subnormal(x) : 0.0f;
 }
 
 // n cleaned samples of a channel, silence for a missing one.
@@ -30,7 +53,7 @@ void clean_copy(const float* from, float* to, std::uint32_t n) {
         return;
     }
     for (std::uint32_t i = 0; i < n; ++i)
-        to[i] = finite_or_zero(from[i]);
+        to[i] = clean_sample(from[i]);
 }
 
 } // namespace
@@ -60,8 +83,9 @@ Result<EngineProcessor, EngineError> EngineProcessor::create(double sample_rate,
 
 void EngineProcessor::update_mix(const ParamSamples& params) {
     const double m = plugin_mix(params);
-    width_ = static_cast<float>(plugin_width(params));
-    wet_ = static_cast<float>(m) * wet_gain_;
+    // Subnormal gains would slow every sample's arithmetic; they are as good as zero.
+    width_ = flush_subnormal(static_cast<float>(plugin_width(params)));
+    wet_ = flush_subnormal(static_cast<float>(m) * wet_gain_);
     dry_ = static_cast<float>(1.0 - m);
 }
 
@@ -103,8 +127,8 @@ Result<Unit, EngineError> EngineProcessor::process_frame(
     handle_.set_analysis_enabled(flags.editor_open());
 
     // The engine, with a missing input channel as silence.
-    const float left = in.size() > 0 ? finite_or_zero(in[0]) : 0.0f;
-    const float right = in.size() > 1 ? finite_or_zero(in[1]) : 0.0f;
+    const float left = in.size() > 0 ? clean_sample(in[0]) : 0.0f;
+    const float right = in.size() > 1 ? clean_sample(in[1]) : 0.0f;
     float engine_left = 0.0f;
     float engine_right = 0.0f;
     const Result<Unit, EngineError> processed =
@@ -115,8 +139,8 @@ Result<Unit, EngineError> EngineProcessor::process_frame(
     if (!out.empty()) {
         const float mid = (engine_left + engine_right) * 0.5f;
         const float side = (engine_left - engine_right) * 0.5f * width_;
-        out[0] = (mid + side) * wet_ + left * dry_;
-        if (out.size() > 1) out[1] = (mid - side) * wet_ + right * dry_;
+        out[0] = mix_sample(mid + side, wet_, left, dry_);
+        if (out.size() > 1) out[1] = mix_sample(mid - side, wet_, right, dry_);
     }
 
     hand_off_spectrum(flags, sink);
@@ -172,8 +196,8 @@ EngineProcessor::process_run(const float* const* in, std::uint32_t in_channels, 
             for (std::uint32_t i = 0; i < n; ++i) {
                 const float mid = (wet_left_[i] + wet_right_[i]) * 0.5f;
                 const float side = (wet_left_[i] - wet_right_[i]) * 0.5f * width_;
-                wet_left_[i] = (mid + side) * wet_ + in_left_[i] * dry_;
-                wet_right_[i] = (mid - side) * wet_ + in_right_[i] * dry_;
+                wet_left_[i] = mix_sample(mid + side, wet_, in_left_[i], dry_);
+                wet_right_[i] = mix_sample(mid - side, wet_, in_right_[i], dry_);
             }
             if (out_l != nullptr) std::copy_n(wet_left_.data(), n, out_l + done);
             if (out_r != nullptr) std::copy_n(wet_right_.data(), n, out_r + done);

@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 
 using namespace nivora::testing;
@@ -165,4 +168,63 @@ TEST_F(AudioThreadTest, NoiseBurstLeavesATailUntilTheHostResets) {
     plugin->reset(plugin);
     ASSERT_NE(run(b, 480), CLAP_PROCESS_ERROR);
     for (auto& c : b.out) EXPECT_EQ(c, std::vector<float>(480, 0.0f));
+}
+
+// A subnormal sample slows down every plug-in after this one, so none may leave it, whatever
+// comes in and whatever the settings; Mix 0 still passes normal and zero samples bit for bit.
+TEST_F(AudioThreadTest, NoOutputSampleIsSubnormal) {
+    constexpr clap_id width = 7, wet_gain = 13294;
+    std::mt19937 rng(11);
+    const auto subnormal = [&] {
+        return std::bit_cast<float>(
+            std::uint32_t((rng() & 0x807fffffu) | 1u)); // any sign, mantissa
+    };
+    // Subnormals, zeros of both signs, normal samples so small that the mix's products fall
+    // below the normal range, and ordinary noise that leaves a tail for the wet side.
+    const auto mixture = [&]() -> float {
+        const std::uint32_t kind = rng() % 8;
+        if (kind < 3) return subnormal();
+        if (kind == 3) return rng() % 2 ? 0.0f : -0.0f;
+        const float sign = rng() % 2 ? 1.0f : -1.0f;
+        if (kind < 6) return sign * std::numeric_limits<float>::min() * float(1 + rng() % 4);
+        return sign * float(rng() % 1000) / 2000.0f;
+    };
+    const struct {
+        double mix, width, wet_gain_db;
+    } cases[] = {
+        {0.0, 1.0, 0.0}, {0.5, 1.0, 0.0}, {0.5, 0.0, 24.0}, {1.0, 1.0, -24.0}, {0.3, 0.4, 24.0}};
+    StereoBuffers b(480);
+    const std::uint32_t block_sizes[] = {480, 1, 97};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mix " << c.mix << ", width " << c.width << ", wet gain " << c.wet_gain_db);
+        plugin->reset(plugin);
+        in.clear();
+        in.add_param_value(mix, c.mix);
+        in.add_param_value(width, c.width);
+        in.add_param_value(wet_gain, c.wet_gain_db);
+        // 0.1 s of subnormal noise alone (the wet side stays silent), then 0.3 s of the mixture.
+        for (std::uint32_t frame = 0, block = 0; frame < 19200; frame += block_sizes[block++ % 3]) {
+            const std::uint32_t n = block_sizes[block % 3];
+            for (auto& channel : b.in)
+                for (std::uint32_t i = 0; i < n; ++i)
+                    channel[i] = frame < 4800 ? subnormal() : mixture();
+            ASSERT_NE(run(b, n), CLAP_PROCESS_ERROR);
+            in.clear();
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    const float x = b.in[ch][i], y = b.out[ch][i];
+                    ASSERT_NE(std::fpclassify(y), FP_SUBNORMAL)
+                        << "frame " << frame + i << ", input " << x;
+                    if (c.mix != 0.0) continue;
+                    if (std::fpclassify(x) == FP_SUBNORMAL) {
+                        ASSERT_EQ(y, 0.0f) << frame + i;
+                    } else {
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(y), std::bit_cast<std::uint32_t>(x))
+                            << "frame " << frame + i << ", input " << x;
+                    }
+                }
+            }
+        }
+    }
 }
