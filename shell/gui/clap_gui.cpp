@@ -77,8 +77,10 @@ void apply_display_scale(MainThread& main, double value, bool move_cursor) {
     GuiState& gui = *main.gui;
     const double ratio = value / gui.display_scale; // display scales are never 0 (8..14)
     gui.display_scale = value;
-    gui.logical_size.width *= ratio;
-    gui.logical_size.height *= ratio;
+    // From the scale itself, not carried over by the ratio: the carried product drifts across
+    // the .5 rounding boundary (11 -> 12 -> 11 gave 423.49999999999994 for 423.5), so the same
+    // scale would ask the host for another size depending on the way there.
+    gui.logical_size = layout_size(value);
     if (!gui.web_view) return;
     fit_to_parent(gui);
     request_resize(main);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <thread>
+#include <vector>
 
 using namespace gui_test;
 using namespace std::chrono_literals;
@@ -96,6 +97,34 @@ TEST_F(DisplayScaleTest, ZoomingGrowsTheEditorAsksForAResizeAndReachesTheFile) {
     view.post_message(set_display_scale(12.0));
     tick();
     EXPECT_EQ(host->count("gui.request_resize:1068x462"), 0);
+}
+
+TEST_F(DisplayScaleTest, EveryScaleGivesItsOwnSizeWhateverTheWayThere) {
+    // 89 x 38.5 rem at the display scale times the host's factor, rounded once. One editor zooms
+    // through all the cases in turn, so each size is reached after many steps.
+    const struct {
+        double host_scale;
+        std::vector<double> zooms;
+        const char* size;
+    } cases[] = {
+        {1.0, {12.0, 11.0}, "979x424"},  {1.0, {14.0, 11.0}, "979x424"},
+        {1.0, {12.0, 13.0}, "1157x501"}, {1.0, {9.0}, "801x347"},
+        {1.25, {12.0}, "1335x578"},      {2.0, {8.0, 13.0}, "2314x1001"},
+    };
+    start();
+    auto& view = open_editor();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "host scale " << c.host_scale << ", " << c.size);
+        ASSERT_TRUE(gui::set_scale(*main, c.host_scale).ok());
+        for (double zoom : c.zooms) {
+            host->clear();
+            view.post_message(set_display_scale(zoom));
+            tick();
+        }
+        EXPECT_EQ(host->count(std::string("gui.request_resize:") + c.size), 1);
+        const gui::PhysicalSize size = gui::get_size(*main);
+        EXPECT_EQ(std::to_string(size.width) + "x" + std::to_string(size.height), c.size);
+    }
 }
 
 TEST_F(DisplayScaleTest, AScaleTheEditorCannotHaveBecomesElevenAndTheEditorIsTold) {
