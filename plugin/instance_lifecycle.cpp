@@ -71,7 +71,10 @@ Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, ui
     };
 
     // A3 Engine for this rate and maximum block, starting at the current parameter values; then
-    // the spectrum sender, taken only once the engine exists so a failure cannot strand it.
+    // the spectrum sender, taken only once the engine exists so a failure cannot strand it. The
+    // parked ends first take what the main thread set while inactive: starting from their old
+    // values, the engine would ramp to the current ones in the first block.
+    (void)main.parked_audio_fields->poll_all();
     product::ParamSamples initial{};
     const auto& ends = main.parked_audio_fields->ends();
     for (std::size_t i = 0; i < ends.size(); ++i) initial[i] = {ends[i].base(), ends[i].modulation()};

@@ -53,6 +53,9 @@ public:
     // [audio thread] The host's reset: the engine clears its state at the next frame.
     void request_engine_reset() { engine_reset_->request(); }
 
+    // [while the audio thread does not run] What the engine was started and driven with.
+    const product::EngineProcessor& engine() const { return engine_; }
+
     // [main thread] Deactivate takes the field ends and the spectrum sender back.
     FieldStore take_fields() { return std::move(fields_); }
     std::optional<SpectrumSender> take_spectrum_sender() { return std::move(spectrum_sender_); }

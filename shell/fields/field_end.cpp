@@ -7,8 +7,8 @@
 namespace nivora::shell {
 
 FieldEnd::FieldEnd(std::uint32_t id, double min_value, double max_value, double base,
-                   TripleBufferWriter outgoing, TripleBufferReader incoming)
-    : outgoing_(std::move(outgoing)), incoming_(std::move(incoming)), min_(min_value),
+                   TripleBufferWriter outgoing, TripleBufferReader incoming, PeerRule rule)
+    : outgoing_(std::move(outgoing)), incoming_(std::move(incoming)), rule_(rule), min_(min_value),
       max_(max_value), base_(std::clamp(base, min_value, max_value)), id_(id) {
     effective_ = static_cast<float>(std::clamp(base_ + modulation_, min_, max_));
 }
@@ -20,20 +20,26 @@ bool FieldEnd::set_base(double value) {
     const double clamped = std::clamp(value, min_, max_);
     if (clamped == base_) return false;
     store(clamped, modulation_);
-    outgoing_.publish(FieldPair{base_, modulation_});
+    publish();
     return true;
 }
 
 bool FieldEnd::set_modulation(double amount) {
     if (!std::isfinite(amount) || amount == modulation_) return false;
     store(base_, amount);
-    outgoing_.publish(FieldPair{base_, modulation_});
+    publish();
     return true;
+}
+
+void FieldEnd::publish() {
+    outgoing_.publish(FieldPair{base_, modulation_, ++published_, taken_});
 }
 
 bool FieldEnd::poll_peer() {
     FieldPair pair;
     if (!incoming_.take_newest(pair)) return false;
+    taken_ = pair.sequence;
+    if (rule_ == PeerRule::TakeDecidedAfterOwn && pair.seen != published_) return false;
     if (pair.base == base_ && pair.modulation == modulation_) return false;
     // No clamping: the writer already clamped.
     store(pair.base, pair.modulation);

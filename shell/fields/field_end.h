@@ -12,9 +12,18 @@ namespace nivora::shell {
 
 class FieldEnd {
   public:
+    // Which values of the other end this end takes. When both threads change a field before
+    // either has seen the other's change, the two ends must still end on one value. The
+    // audio-thread end settles it: it applies the editor's values and the host's events in one
+    // order (process and flush fix which comes first), so it takes every value the main-thread
+    // end publishes. The main-thread end takes an audio-thread value only when it was decided
+    // after the main-thread end's own newest value had arrived there; an earlier one is about
+    // to be replaced on the audio side by that newest value.
+    enum class PeerRule { TakeEvery, TakeDecidedAfterOwn };
+
     // `base` is clamped into [min_value, max_value]; modulation starts at 0; changed starts set.
     FieldEnd(std::uint32_t id, double min_value, double max_value, double base,
-             TripleBufferWriter outgoing, TripleBufferReader incoming);
+             TripleBufferWriter outgoing, TripleBufferReader incoming, PeerRule rule);
 
     // [owning thread] Clamps into [min, max]. Non-finite values and values equal to the current
     // base change nothing and return false. Otherwise stores, marks changed, publishes the pair
@@ -25,8 +34,8 @@ class FieldEnd {
     // return false. Otherwise stores, marks changed, publishes and returns true.
     bool set_modulation(double amount);
 
-    // [owning thread] Takes the other end's newest pair, if one arrived and differs from this
-    // end's. True when the values changed (and marks changed).
+    // [owning thread] Takes the other end's newest pair, if one arrived, the peer rule lets it
+    // in and it differs from this end's. True when the values changed (and marks changed).
     bool poll_peer();
 
     // [owning thread] The changed mark, cleared by the call.
@@ -47,9 +56,14 @@ class FieldEnd {
 
   private:
     void store(double base, double modulation);
+    void publish();
 
     TripleBufferWriter outgoing_;
     TripleBufferReader incoming_;
+    // This end's publications so far, and the sequence of the newest pair taken from the peer.
+    std::uint64_t published_ = 0;
+    std::uint64_t taken_ = 0;
+    PeerRule rule_;
     double min_;
     double max_;
     double base_;

@@ -19,10 +19,12 @@ FieldEndPair make_field(const product::ParamSpec& param_info) {
     TripleBufferEnds to_audio = make_triple_buffer(initial);
     TripleBufferEnds to_main = make_triple_buffer(initial);
     return FieldEndPair{
-        FieldEnd(param_info.id, param_info.min_value, param_info.max_value, initial.base, std::move(to_audio.writer),
-                 std::move(to_main.reader)),
-        FieldEnd(param_info.id, param_info.min_value, param_info.max_value, initial.base, std::move(to_main.writer),
-                 std::move(to_audio.reader)),
+        FieldEnd(param_info.id, param_info.min_value, param_info.max_value, initial.base,
+                 std::move(to_audio.writer), std::move(to_main.reader),
+                 FieldEnd::PeerRule::TakeDecidedAfterOwn),
+        FieldEnd(param_info.id, param_info.min_value, param_info.max_value, initial.base,
+                 std::move(to_main.writer), std::move(to_audio.reader),
+                 FieldEnd::PeerRule::TakeEvery),
     };
 }
 

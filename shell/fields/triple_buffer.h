@@ -18,6 +18,11 @@ namespace nivora::shell {
 struct FieldPair {
     double base = 0.0;
     double modulation = 0.0;
+    // The writing end's count of its own publications, this one included, and the count of the
+    // reading end's publications the writer had taken when it published: tells the reader
+    // whether the pair was decided before or after the reader's own newest value arrived.
+    std::uint64_t sequence = 0;
+    std::uint64_t seen = 0;
 };
 
 // The state shared by one writer and one reader; kept alive by both ends.

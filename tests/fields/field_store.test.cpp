@@ -137,6 +137,53 @@ TEST_F(Fields, NonFiniteValuesAreIgnored) {
     EXPECT_TRUE(audio.poll_all().empty());
 }
 
+// Both threads change Mix before either has seen the other's change. The audio end applies the
+// two in its own order (an active flush takes the host's event first, process the editor's
+// value first); afterwards both ends hold the value it applied last.
+TEST(FieldStoreBothSides, ChangesOnBothEndsSettleOnTheValueTheAudioEndAppliedLast) {
+    // M: the main end sets 0.2, A: the audio end sets 0.7, m / a: that end polls.
+    struct Case {
+        const char* steps;
+        double settled;
+    };
+    const Case cases[] = {
+        {"MAam", 0.2}, // active flush: host event, then the editor's value
+        {"MAma", 0.2}, // the same, the main thread polling in between
+        {"AMma", 0.2}, // the same, the main thread polling first
+        {"MaAm", 0.7}, // process: the editor's value, then the host event
+        {"AmMa", 0.2}, // the editor changes after it was shown the host's value
+        {"AaMm", 0.2}, // the editor changes after the host's value was applied
+    };
+    for (const Case& c : cases) {
+        auto pair = FieldStore::create_pair();
+        FieldEnd& main_mix = pair.main.field(param_id::mix);
+        FieldEnd& audio_mix = pair.audio.field(param_id::mix);
+        for (const char* step = c.steps; *step != '\0'; ++step) {
+            switch (*step) {
+            case 'M':
+                main_mix.set_base(0.2);
+                break;
+            case 'A':
+                audio_mix.set_base(0.7);
+                break;
+            case 'm':
+                (void)pair.main.poll_all();
+                break;
+            case 'a':
+                (void)pair.audio.poll_all();
+                break;
+            }
+        }
+        // Any number of further polls changes nothing.
+        for (int i = 0; i < 2; ++i) {
+            (void)pair.audio.poll_all();
+            (void)pair.main.poll_all();
+        }
+        EXPECT_EQ(main_mix.base(), c.settled) << c.steps;
+        EXPECT_EQ(audio_mix.base(), c.settled) << c.steps;
+    }
+}
+
 TEST_F(Fields, HostChangesComeBackToTheMainThreadInTableOrder) {
     clear_changed_marks();
     audio.field(param_id::shimmer).set_base(0.4);
