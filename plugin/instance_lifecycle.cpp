@@ -98,8 +98,9 @@ Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, ui
                                      std::move(sender)};
     main.parked_audio_fields.reset();
     instance.audio_processor = std::make_unique<shell::AudioProcessor>(std::move(parts));
-    // A6 Active.
+    // A6 Active. What the host missed while inactive goes out with the first block.
     instance.active = true;
+    shell::deliver_pending_notifications(main);
     return Unit{};
 }
 

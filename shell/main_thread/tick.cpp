@@ -87,6 +87,22 @@ void log_gesture(const ParamEvent& event) {
     log::write(log::Level::Info, log_target, what + json::unsigned_text(event.param_id));
 }
 
+// What waited for the host while the instance was inactive; the next wait asks for a flush
+// again.
+std::vector<ParamEvent> take_pending_notifications(TickState& state) {
+    state.flush_requested_for_pending = false;
+    return state.pending_host_notifications.take_all();
+}
+
+// Into this activation's queue, for the audio thread to forward; true when anything was pushed.
+bool push_to_queue(MainThread& main, const std::vector<ParamEvent>& events) {
+    for (const ParamEvent& event : events) {
+        log_gesture(event);
+        main.queue_producer->push_param_event(event);
+    }
+    return !events.empty();
+}
+
 // Step 20: where the host's notifications go.
 void send_host_notifications(MainThread& main, TickContext& tick,
                              const clap_output_events_t* out_events) {
@@ -95,7 +111,7 @@ void send_host_notifications(MainThread& main, TickContext& tick,
         host_notifications(tick.gesture_events, tick.host_value_changes);
     switch (tick.caller) {
     case TickCaller::HostFlush:
-        for (const ParamEvent& event : state.pending_host_notifications.take_all()) {
+        for (const ParamEvent& event : take_pending_notifications(state)) {
             write_param_event(out_events, event);
         }
         for (const ParamEvent& event : notifications)
@@ -108,24 +124,19 @@ void send_host_notifications(MainThread& main, TickContext& tick,
         break;
     }
     if (main.queue_producer) {
-        bool pushed = false;
-        const auto push = [&](const ParamEvent& event) {
-            log_gesture(event);
-            main.queue_producer->push_param_event(event);
-            pushed = true;
-        };
-        for (const ParamEvent& event : state.pending_host_notifications.take_all())
-            push(event);
-        for (const ParamEvent& event : notifications)
-            push(event);
-        if (pushed) state.request_flush = true;
+        const bool pending = push_to_queue(main, take_pending_notifications(state));
+        if (push_to_queue(main, notifications) || pending) state.request_flush = true;
         return;
     }
     // Not activated: there is no queue. The host would otherwise never learn of these changes,
-    // so they wait for its next flush, which request_flush asks for.
+    // so they wait for its next flush. One request_flush asks for it; a host that does not
+    // answer is not asked again with every change.
     for (const ParamEvent& event : notifications)
         state.pending_host_notifications.append(event);
-    if (!notifications.empty()) state.request_flush = true;
+    if (!notifications.empty() && !state.flush_requested_for_pending) {
+        state.request_flush = true;
+        state.flush_requested_for_pending = true;
+    }
 }
 
 void handle_state_message(MainThread& main, TickContext& tick, const StateMessage& message) {
@@ -419,7 +430,7 @@ void inactive_flush_tick(MainThread& main, const clap_input_events_t* in_events,
         // A flush from inside a running tick: the host's events are taken now and shown by that
         // tick's successor; what already waits for the host is written.
         apply_host_input_events(main, in_events);
-        for (const ParamEvent& event : state.pending_host_notifications.take_all()) {
+        for (const ParamEvent& event : take_pending_notifications(state)) {
             write_param_event(out_events, event);
         }
         if (main.host != nullptr && main.host->request_callback != nullptr) {
@@ -428,6 +439,11 @@ void inactive_flush_tick(MainThread& main, const clap_input_events_t* in_events,
         return;
     }
     run_tick(main, TickCaller::HostFlush, in_events, out_events);
+}
+
+void deliver_pending_notifications(MainThread& main) {
+    if (!main.queue_producer) return;
+    (void)push_to_queue(main, take_pending_notifications(main.tick_state));
 }
 
 void construction_tick(MainThread& main) {

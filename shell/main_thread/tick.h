@@ -28,6 +28,10 @@ void on_main_thread_tick(MainThread& main);
 void inactive_flush_tick(MainThread& main, const clap_input_events_t* in_events,
                          const clap_output_events_t* out_events);
 
+// [main thread] At activation, once the queue exists: what the host was not told while the
+// instance was inactive goes into the queue, so that the first block forwards it.
+void deliver_pending_notifications(MainThread& main);
+
 // [main thread] The tick that ends instance construction (init step I13). It initialises the
 // undo history and loads the start-up preset; the host hears nothing of it.
 void construction_tick(MainThread& main);

@@ -63,6 +63,8 @@ class TickState {
     // The audio state last sent to the editor: the sample rate while activated.
     std::optional<double> audio_sample_rate;
     PendingHostNotifications pending_host_notifications;
+    // request_flush was called for the pending notifications; cleared when they are taken.
+    bool flush_requested_for_pending = false;
     CarriedFieldChanges carried;
     UserErrors errors;
     DeferredEditorRequests deferred_requests;

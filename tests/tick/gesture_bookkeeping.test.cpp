@@ -77,16 +77,46 @@ TEST(GestureBookkeeping, NotificationOrderTable) {
     }
 }
 
-TEST(PendingHostNotifications, KeepsOneValuePerGestureAndTheOrder) {
-    PendingHostNotifications pending;
-    for (const auto& e : {ParamEvent::gesture_begin(3), ParamEvent::value_change(3, 1),
-                          ParamEvent::value_change(4, 9), ParamEvent::value_change(3, 2),
-                          ParamEvent::gesture_end(3), ParamEvent::value_change(3, 5),
-                          ParamEvent::value_change(3, 6)}) {
-        pending.append(e);
+// A host that neither flushes nor activates must not make the waiting events pile up: each
+// parameter folds into at most four events that leave the host's gestures balanced.
+TEST(PendingHostNotifications, EachParameterKeepsItsNewestValueInsideBalancedGestures) {
+    using E = ParamEvent;
+    const auto begin = E::gesture_begin;
+    const auto end = E::gesture_end;
+    const auto value = E::value_change;
+    struct Case {
+        const char* what;
+        std::vector<ParamEvent> appended;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a drag over several ticks",
+         {begin(3), value(3, 1), value(3, 2), end(3)},
+         {"begin 3", "value 3 2", "end 3"}},
+        {"one-shot changes fold into one",
+         {begin(3), value(3, 1), end(3), begin(3), value(3, 2), end(3), begin(3), value(3, 5),
+          end(3)},
+         {"begin 3", "value 3 5", "end 3"}},
+        {"a drag still running stays open",
+         {begin(3), value(3, 1), value(3, 2)},
+         {"begin 3", "value 3 2"}},
+        {"inside the gesture the host has open",
+         {value(3, 1), value(3, 2), end(3)},
+         {"value 3 2", "end 3"}},
+        {"the host's gesture ends and another begins",
+         {value(3, 1), end(3), begin(3), value(3, 4), end(3), begin(3)},
+         {"end 3", "begin 3", "value 3 4"}},
+        {"parameters in the order of their first event",
+         {begin(4), value(4, 9), end(4), begin(3), value(3, 1), end(3), begin(4), value(4, 8),
+          end(4)},
+         {"begin 4", "value 4 8", "end 4", "begin 3", "value 3 1", "end 3"}},
+        {"a gesture without a value", {begin(1), end(1)}, {"begin 1", "end 1"}},
+    };
+    for (const Case& c : cases) {
+        PendingHostNotifications pending;
+        for (const ParamEvent& e : c.appended)
+            pending.append(e);
+        EXPECT_EQ(describe(pending.take_all()), c.expected) << c.what;
+        EXPECT_TRUE(pending.empty()) << c.what;
     }
-    EXPECT_EQ(
-        describe(pending.take_all()),
-        (std::vector<std::string>{"begin 3", "value 4 9", "value 3 2", "end 3", "value 3 6"}));
-    EXPECT_TRUE(pending.empty());
 }

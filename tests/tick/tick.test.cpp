@@ -134,14 +134,17 @@ TEST_F(TickTest, EditorChangesWhileInactiveWaitForTheHostsNextFlush) {
     tick();
     post(end_rate);
     tick();
-    EXPECT_EQ(host.count("params.request_flush"), 3);
+    // Asked once: a host that does not flush is not asked again with every change.
+    EXPECT_EQ(host.count("params.request_flush"), 1);
     OutputEvents out;
     inactive_flush_tick(*main, nullptr, out.clap());
     EXPECT_EQ(describe(out), (Lines{"begin 3", "value 3 12", "end 3"}));
 
-    // Pending notifications go out through the queue once the instance is activated.
+    // Pending notifications go out through the queue once the instance is activated; after the
+    // host's flush, a new change asks for one again.
     post(set_rate(13));
     tick();
+    EXPECT_EQ(host.count("params.request_flush"), 2);
     activate();
     tick();
     EXPECT_EQ(drain(), (Lines{"begin 3", "value 3 13", "end 3"}));

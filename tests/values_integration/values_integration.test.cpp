@@ -1,6 +1,7 @@
 // Parameter values on their ways between the editor, the host and the engine, through the
 // plug-in's C interface: the host drives instances created through the entry, the test plays the
 // editor at the tick's message channel and looks at the engine an activation started.
+#include "framework/log/logger.h"
 #include "plugin/entry.h"
 #include "plugin/plugin_instance.h"
 #include "shell/audio_thread/audio_processor.h"
@@ -192,6 +193,39 @@ TEST_F(ValuesTest, EditorAndHostChangesToOneValueEndAgreed) {
         if (c.host_hears_it_last) {
             EXPECT_EQ(HostView(received).last_value[mix], c.settled) << c.what;
         }
+    }
+}
+
+// A host that neither flushes nor activates while the editor makes a thousand changes is asked
+// to flush once, and hears at activation one value per parameter inside balanced gestures,
+// without the queue spilling.
+TEST_F(ValuesTest, ChangesWhileInactiveWaitFoldedForTheHost) {
+    const clap_id ids[] = {0, 13294, 7, 8, 9, 1, 2, 3, 4, 6, 5};
+    std::map<clap_id, double> newest;
+    for (int i = 0; i < 1000; ++i) {
+        const clap_id id = ids[i % 11];
+        // Inside every parameter's range, different at every step.
+        const double v = id == 3 ? 1.0 + i * 0.01 : 0.0005 * i;
+        editor_sets(id, v);
+        newest[id] = instance().main_thread->fields.field(id).base();
+    }
+    EXPECT_EQ(host.count("params.request_flush"), 1);
+
+    std::vector<std::string> warnings;
+    nivora::log::configure_for_tests(
+        "warn", [&](nivora::log::Level, std::string_view, std::string_view message) {
+            warnings.emplace_back(message);
+        });
+    activate();
+    host_processes(InputEvents{});
+    nivora::log::configure_for_tests("warn", {});
+    EXPECT_EQ(warnings, Lines{});
+    EXPECT_EQ(received.events.size(), 3u * 11u);
+    const HostView view(received);
+    for (const clap_id id : ids) {
+        EXPECT_EQ(view.values.at(id), 1) << id;
+        EXPECT_EQ(view.last_value.at(id), newest[id]) << id;
+        EXPECT_EQ(view.open_gestures.at(id), 0) << id;
     }
 }
 
