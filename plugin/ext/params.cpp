@@ -65,7 +65,8 @@ bool CLAP_ABI params_value_to_text(const clap_plugin_t* plugin, clap_id id, doub
                                    uint32_t capacity) {
     return instance_call(plugin, Access::Ready, false, [&](PluginInstance&) -> Checked<bool> {
         if (id == CLAP_INVALID_ID) return invalid_param_id<bool>();
-        const auto text = product::format_value(id, value);
+        // -0.0 is the value 0: its text must not read "-0".
+        const auto text = product::format_value(id, value == 0.0 ? 0.0 : value);
         if (!text) throw std::invalid_argument("Invalid parameter id: " + std::to_string(id));
         return product::copy_to_buffer(*text, buffer, capacity);
     });

@@ -5,11 +5,21 @@
 #include <utility>
 
 namespace nivora::shell {
+namespace {
+
+// -0.0 compares equal to 0.0, but the saved state, the content hash and the value text see its
+// sign: it would save as -0.0, hash as another preset and read "-0".
+double without_negative_zero(double value) {
+    return value == 0.0 ? 0.0 : value;
+}
+
+} // namespace
 
 FieldEnd::FieldEnd(std::uint32_t id, double min_value, double max_value, double base,
                    TripleBufferWriter outgoing, TripleBufferReader incoming, PeerRule rule)
     : outgoing_(std::move(outgoing)), incoming_(std::move(incoming)), rule_(rule), min_(min_value),
-      max_(max_value), base_(std::clamp(base, min_value, max_value)), id_(id) {
+      max_(max_value), base_(without_negative_zero(std::clamp(base, min_value, max_value))),
+      id_(id) {
     effective_ = static_cast<float>(std::clamp(base_ + modulation_, min_, max_));
 }
 
@@ -17,7 +27,7 @@ FieldEnd::FieldEnd(std::uint32_t id, double min_value, double max_value, double 
 // loaded back) and the editor (NaN is not JSON), so it is refused at the door.
 bool FieldEnd::set_base(double value) {
     if (!std::isfinite(value)) return false;
-    const double clamped = std::clamp(value, min_, max_);
+    const double clamped = without_negative_zero(std::clamp(value, min_, max_));
     if (clamped == base_) return false;
     store(clamped, modulation_);
     publish();
@@ -26,7 +36,7 @@ bool FieldEnd::set_base(double value) {
 
 bool FieldEnd::set_modulation(double amount) {
     if (!std::isfinite(amount) || amount == modulation_) return false;
-    store(base_, amount);
+    store(base_, without_negative_zero(amount));
     publish();
     return true;
 }

@@ -25,13 +25,14 @@ class FieldEnd {
     FieldEnd(std::uint32_t id, double min_value, double max_value, double base,
              TripleBufferWriter outgoing, TripleBufferReader incoming, PeerRule rule);
 
-    // [owning thread] Clamps into [min, max]. Non-finite values and values equal to the current
-    // base change nothing and return false. Otherwise stores, marks changed, publishes the pair
-    // to the other end and returns true.
+    // [owning thread] Clamps into [min, max] and turns -0.0 into 0.0. Non-finite values and
+    // values equal to the current base change nothing and return false. Otherwise stores, marks
+    // changed, publishes the pair to the other end and returns true.
     bool set_base(double value);
 
-    // [owning thread] Not clamped. Non-finite amounts and the current amount change nothing and
-    // return false. Otherwise stores, marks changed, publishes and returns true.
+    // [owning thread] Not clamped; -0.0 becomes 0.0. Non-finite amounts and the current amount
+    // change nothing and return false. Otherwise stores, marks changed, publishes and returns
+    // true.
     bool set_modulation(double amount);
 
     // [owning thread] Takes the other end's newest pair, if one arrived, the peer rule lets it

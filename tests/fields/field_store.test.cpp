@@ -1,6 +1,7 @@
 #include "shell/fields/field_store.h"
 
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
@@ -135,6 +136,23 @@ TEST_F(Fields, NonFiniteValuesAreIgnored) {
     EXPECT_EQ(rate.effective(), 5.0f);
     EXPECT_FALSE(rate.take_changed());
     EXPECT_TRUE(audio.poll_all().empty());
+}
+
+// -0.0 equals 0.0 but saves, hashes and reads as another value: no end ever holds it.
+TEST_F(Fields, NegativeZeroIsStoredAndPublishedAsZero) {
+    FieldEnd& decay = main.field(param_id::decay);
+    FieldEnd& audio_decay = audio.field(param_id::decay);
+    ASSERT_TRUE(decay.set_base(0.5));
+    ASSERT_TRUE(decay.set_modulation(0.25));
+    ASSERT_TRUE(audio_decay.poll_peer());
+
+    EXPECT_TRUE(decay.set_base(-0.0));
+    EXPECT_FALSE(std::signbit(decay.base()));
+    EXPECT_TRUE(decay.set_modulation(-0.0));
+    EXPECT_FALSE(std::signbit(decay.modulation()));
+    ASSERT_TRUE(audio_decay.poll_peer());
+    EXPECT_FALSE(std::signbit(audio_decay.base()));
+    EXPECT_FALSE(std::signbit(audio_decay.modulation()));
 }
 
 // Both threads change Mix before either has seen the other's change. The audio end applies the

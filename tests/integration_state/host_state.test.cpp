@@ -1,6 +1,7 @@
 // The host's project save and load through the real plug-in binary.
 #include "tests/integration/plugin_fixture.h"
 
+#include <cmath>
 #include <cstring>
 #include <gmock/gmock.h>
 #include <string>
@@ -142,4 +143,25 @@ TEST_F(HostStateTest, AutomationTheAudioThreadReceivedIsSaved) {
     const std::string text(saved.begin(), saved.end());
     EXPECT_THAT(text, HasSubstr(R"("3":20.0)"));
     EXPECT_EQ(value(3), 20.0);
+}
+
+// -0.0 equals 0.0: it must not reach the value, its text or the saved state, where it would
+// break the byte-for-byte round trip.
+TEST_F(HostStateTest, NegativeZeroFromTheHostIsZero) {
+    create_and_init();
+    set_while_inactive(4, 0.5);
+    set_while_inactive(4, -0.0);
+    const double decay = value(4);
+    EXPECT_EQ(decay, 0.0);
+    EXPECT_FALSE(std::signbit(decay));
+    char text[64] = {};
+    ASSERT_TRUE(params()->value_to_text(plugin, 4, -0.0, text, sizeof text));
+    EXPECT_STREQ(text, "0%");
+    const std::vector<std::uint8_t> saved = save();
+    EXPECT_THAT(std::string(saved.begin(), saved.end()), HasSubstr(R"("4":0.0)"));
+
+    destroy();
+    create_and_init();
+    ASSERT_TRUE(load(saved));
+    EXPECT_EQ(save(), saved);
 }

@@ -8,6 +8,7 @@
 #include "shell/presets/preset_platform.h"
 #include "shell/undo/undo_delta.h"
 #include "temp_folder.h"
+#include "tests/host/event_lists.h"
 #include "tests/host/test_host.h"
 #include "tests/preset_file_bytes.h"
 
@@ -334,4 +335,21 @@ TEST_F(PresetsIntegrationTest, AHostWithTheUndoExtensionUndoesAndRedoesThroughDe
     EXPECT_EQ(last("StateDomain_Undo"), R"({"canUndo":true,"canRedo":true})");
     EXPECT_NE(last("StateDomain_PresetMeta").find(R"("displayName":"A")"), std::string::npos);
     EXPECT_EQ(main(restored).tick_state.errors.pending().size(), 0u);
+}
+
+// -0.0 from the host is the value 0: a preset saved with 0.0 is clean again.
+TEST_F(PresetsIntegrationTest, NegativeZeroFromTheHostMatchesAPresetsZero) {
+    write_preset("Init Preset.nvr",
+                 nivora::testing::preset_file_bytes(R"({"parameters":{"4":0.0},"properties":{}})"));
+    const clap_plugin_t* plugin = create(host.clap());
+    send(plugin, {R"({"type":"SetParameterValue","id":4,"base":0.5})"});
+    EXPECT_EQ(last("StateDomain_PresetMeta"), meta("Init Preset.nvr", "Init Preset", true));
+
+    const auto* params =
+        static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    nivora::testing::InputEvents in;
+    in.add_param_value(4, -0.0);
+    nivora::testing::OutputEvents out;
+    params->flush(plugin, in.clap(), out.clap());
+    EXPECT_EQ(last("StateDomain_PresetMeta"), meta("Init Preset.nvr", "Init Preset", false));
 }
