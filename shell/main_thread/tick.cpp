@@ -368,7 +368,8 @@ void run_tick(MainThread& main, TickCaller caller, const clap_input_events_t* in
     // 16. Undo recorder.
     if (undo != nullptr) {
         std::vector<std::string> names = undo->take_changed_domains();
-        if (tick.state_just_loaded) names.clear();
+        // Nor is what the start-up state changed in other domains a change to record.
+        if (tick.state_just_loaded || caller == TickCaller::Construction) names.clear();
         if (!names.empty()) {
             undo->record_domain_changes(main, names);
             if (!tick.preset_loaded) tick.raise_dirty(DirtyCheck::Changed);

@@ -100,9 +100,11 @@ void UndoModule::initialise_if_empty(MainThread& main) {
 }
 
 void UndoModule::record_field_changes(MainThread& main, TickContext& tick) {
-    // The start-up state (a loaded Init Preset included) is step 0 itself, not a change: the
+    // The start-up state (a loaded Init Preset included) is no change: it is step 0 itself, or,
+    // when the Init Preset brought a history of its own, the state at that history's head. The
     // host hears nothing of it.
-    if (std::exchange(initialised_this_tick_, false)) return;
+    const bool initialised = std::exchange(initialised_this_tick_, false);
+    if (initialised || tick.caller == TickCaller::Construction) return;
     UndoStepRecord changes;
     changes.fields = tick.undo_field_changes;
     recorder_.record(changes, gesture_active(main), host_);

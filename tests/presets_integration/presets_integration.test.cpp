@@ -337,6 +337,20 @@ TEST_F(PresetsIntegrationTest, AHostWithTheUndoExtensionUndoesAndRedoesThroughDe
     EXPECT_EQ(main(restored).tick_state.errors.pending().size(), 0u);
 }
 
+// An "Init Preset.nvr" that is a whole saved project (Fields, PresetMeta and the history) is
+// still the start-up state: the host's undo hears nothing of it.
+TEST_F(PresetsIntegrationTest, AnInitPresetHoldingAWholeProjectIsNoHostChange) {
+    UndoHost undo_host(host);
+    const clap_plugin_t* source = create(undo_host.clap());
+    send(source, {R"({"type":"SetParameterValue","id":3,"base":8})"});
+    write_preset("Init Preset.nvr", save(source));
+    undo_host.calls.clear();
+
+    const clap_plugin_t* plugin = create(undo_host.clap());
+    EXPECT_EQ(value(plugin, 3), 8.0);
+    EXPECT_EQ(undo_host.calls, Lines{});
+}
+
 // -0.0 from the host is the value 0: a preset saved with 0.0 is clean again.
 TEST_F(PresetsIntegrationTest, NegativeZeroFromTheHostMatchesAPresetsZero) {
     write_preset("Init Preset.nvr",
