@@ -3,6 +3,7 @@
 #include "shell/undo/undo_delta.h"
 
 #include "framework/log/logger.h"
+#include "framework/state/domain_names.h"
 #include "plugin/extension_table.h"
 #include "plugin/instance_access.h"
 #include "shell/main_thread/main_thread.h"
@@ -35,6 +36,18 @@ bool CLAP_ABI can_use_delta_format_version(const clap_plugin_t* plugin, clap_id 
                          });
 }
 
+// Parameter values belong to the host: it undoes them with its own parameter events, and the
+// deltas this plug-in hands out never carry them. A Fields snapshot in a delta (a foreign or
+// altered one) would change values behind the host's back, so such a delta is refused.
+bool carries_fields(const shell::UndoDelta& delta) {
+    for (const state::UndoStepRecord* record : {&delta.undo, &delta.redo}) {
+        for (const state::DomainSnapshot& domain : record->domains) {
+            if (domain.name == state::fields_domain_name) return true;
+        }
+    }
+    return false;
+}
+
 // [main thread] The format version is not looked at: the delta carries its own.
 bool queue_request(const clap_plugin_t* plugin, const void* delta, size_t delta_size, bool redo) {
     return instance_call(plugin, Access::Ready, false,
@@ -47,9 +60,15 @@ bool queue_request(const clap_plugin_t* plugin, const void* delta, size_t delta_
                              const auto* first = static_cast<const std::uint8_t*>(delta);
                              state::Bytes bytes(first, first + delta_size);
                              // Answered truthfully: a delta that does not decode is refused here.
-                             if (!shell::decode_undo_delta(bytes)) {
+                             const auto decoded = shell::decode_undo_delta(bytes);
+                             if (!decoded) {
                                  log::write(log::Level::Error, "vesk_plugin::shell::undo",
                                             "Failed to decode host undo delta blob");
+                                 return false;
+                             }
+                             if (carries_fields(*decoded)) {
+                                 log::write(log::Level::Error, "vesk_plugin::shell::undo",
+                                            "Refused host undo delta carrying parameter values");
                                  return false;
                              }
                              queue->push({redo, std::move(bytes)});

@@ -351,6 +351,28 @@ TEST_F(PresetsIntegrationTest, AnInitPresetHoldingAWholeProjectIsNoHostChange) {
     EXPECT_EQ(undo_host.calls, Lines{});
 }
 
+// Parameter values are the host's to undo, with its own parameter events, and no delta the
+// plug-in hands out carries them: a delta with a Fields snapshot is refused and changes nothing.
+TEST_F(PresetsIntegrationTest, AHostUndoDeltaCarryingParameterValuesIsRefused) {
+    UndoHost undo_host(host);
+    const clap_plugin_t* plugin = create(undo_host.clap());
+    const auto* ext = static_cast<const clap_plugin_undo_delta_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_UNDO_DELTA));
+    const double before = value(plugin, 3);
+    const std::string fields = R"({"parameters":{"3":15.0},"properties":{}})";
+    nivora::shell::UndoDelta delta;
+    delta.undo.domains.push_back({"Fields", Bytes(fields.begin(), fields.end())});
+    delta.redo = delta.undo;
+    const Bytes bytes = nivora::shell::encode_undo_delta(delta);
+    events->clear();
+
+    EXPECT_FALSE(ext->undo(plugin, 1, bytes.data(), bytes.size()));
+    EXPECT_FALSE(ext->redo(plugin, 1, bytes.data(), bytes.size()));
+    plugin->on_main_thread(plugin);
+    EXPECT_EQ(value(plugin, 3), before);
+    EXPECT_EQ(last("VeskPlugin__ParameterValue"), "(none)");
+}
+
 // -0.0 from the host is the value 0: a preset saved with 0.0 is clean again.
 TEST_F(PresetsIntegrationTest, NegativeZeroFromTheHostMatchesAPresetsZero) {
     write_preset("Init Preset.nvr",
