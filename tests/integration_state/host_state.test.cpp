@@ -145,6 +145,45 @@ TEST_F(HostStateTest, AutomationTheAudioThreadReceivedIsSaved) {
     EXPECT_EQ(value(3), 20.0);
 }
 
+// A load that fails after the Fields domain keeps its values (there is no rollback): the host is
+// asked to read them again, as after a successful load.
+TEST_F(HostStateTest, AFailedLoadThatChangedValuesAsksTheHostToRescan) {
+    create_and_init();
+    const auto put_length = [](std::vector<std::uint8_t>& blob, std::uint64_t value) {
+        for (int i = 0; i < 8; ++i)
+            blob.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const auto record = [&](std::vector<std::uint8_t>& blob, const std::string& name,
+                            const std::string& payload) {
+        put_length(blob, name.size());
+        blob.insert(blob.end(), name.begin(), name.end());
+        put_length(blob, payload.size());
+        blob.insert(blob.end(), payload.begin(), payload.end());
+    };
+    std::vector<std::uint8_t> fields_only(8, 0);
+    record(fields_only, "Fields", R"({"parameters":{"3":12.5},"properties":{}})");
+    std::vector<std::uint8_t> empty_history = fields_only;
+    record(empty_history, "Undo", std::string(16, '\0')); // head 0, no step
+    put_length(empty_history, 0);
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> blob;
+        double rate;
+    };
+    const Case cases[] = {
+        {"no terminator", fields_only, 12.5},
+        {"an Undo domain without steps", empty_history, 12.5},
+    };
+    for (const Case& c : cases) {
+        set_while_inactive(3, 5.0);
+        host->clear();
+        EXPECT_FALSE(load(c.blob)) << c.what;
+        EXPECT_EQ(value(3), c.rate) << c.what;
+        EXPECT_EQ(host->count("params.rescan:1"), 1) << c.what;
+    }
+}
+
 // -0.0 equals 0.0: it must not reach the value, its text or the saved state, where it would
 // break the byte-for-byte round trip.
 TEST_F(HostStateTest, NegativeZeroFromTheHostIsZero) {
