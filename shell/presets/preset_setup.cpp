@@ -10,7 +10,8 @@
 
 namespace nivora::shell {
 namespace {
-constexpr std::string_view log_target = "vesk_plugin::shell::presets";
+// Creating the folder is a step of init, whose records carry the main thread's target.
+constexpr std::string_view log_target = "vesk_plugin::shell::main_thread";
 }
 
 std::filesystem::path create_preset_folder(const io::FolderQueries& folders) {

@@ -248,7 +248,7 @@ TEST(PresetSetup, AFolderThatCannotBeCreatedIsLoggedAndInitGoesOn) {
     const fs::path folder = create_preset_folder(Folders(file));
     EXPECT_EQ(folder, file / "Vesk Audio" / "Nivora" / "Presets");
     EXPECT_TRUE(
-        log.contains("error vesk_plugin::shell::presets: Error creating preset directory: "));
+        log.contains("error vesk_plugin::shell::main_thread: Error creating preset directory: "));
     EXPECT_TRUE(fs::is_directory(create_preset_folder(Folders(temp.path() / "fresh"))));
 }
 
