@@ -26,7 +26,7 @@ protocol::Type type_of(const std::string& body) {
 } // namespace
 
 EditorConnection::EditorConnection(LaunchedProgram program, EditorTimeouts timeouts)
-    : pid_(program.pid), socket_(program.channel_fd), timeouts_(timeouts),
+    : pid_(program.pid), socket_(program.channel_fd), timeouts_(timeouts), started_(Clock::now()),
       last_ping_(Clock::now()) {}
 
 Result<std::unique_ptr<EditorConnection>>
@@ -37,40 +37,27 @@ EditorConnection::start(const std::function<Result<LaunchedProgram>()>& launch,
     if (!launched) return Started::failure("the editor program did not start: " + launched.error());
     std::unique_ptr<EditorConnection> connection(new EditorConnection(launched.value(), timeouts));
     connection->send(protocol::Hello{});
+    return connection;
+}
 
-    const auto deadline = Clock::now() + timeouts.answer;
-    while (connection->alive_) {
-        if (!connection->arrived_.empty()) {
-            const std::string body = std::move(connection->arrived_.front());
-            connection->arrived_.pop_front();
-            ipc::MessageReader reader(body);
-            if (reader.type() == static_cast<std::uint16_t>(protocol::Type::start_failed)) {
-                auto failed = protocol::decode<protocol::StartFailed>(reader);
-                connection->end_process();
-                return Started::failure(failed ? failed->reason
-                                               : std::string("the editor program failed"));
-            }
-            auto hello = reader.type() == static_cast<std::uint16_t>(protocol::Type::hello)
-                             ? protocol::decode<protocol::Hello>(reader)
-                             : std::nullopt;
-            if (!hello || hello->version != protocol::editor_protocol_version) {
-                connection->end_process();
-                return Started::failure("the editor program speaks another protocol");
-            }
-            return connection;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) break;
-        connection->socket_.flush();
-        connection->socket_.wait_readable(std::min(left, std::chrono::milliseconds(50)));
-        if (!connection->read_available() && connection->arrived_.empty()) {
-            connection->end_process();
-            return Started::failure("the editor program ended during its start");
-        }
+bool EditorConnection::take_greeting(const std::string& body) {
+    ipc::MessageReader reader(body);
+    if (reader.type() == static_cast<std::uint16_t>(protocol::Type::start_failed)) {
+        auto failed = protocol::decode<protocol::StartFailed>(reader);
+        give_up("the editor cannot run here: " +
+                (failed ? failed->reason : std::string("no reason given")));
+        return false;
     }
-    connection->end_process();
-    return Started::failure("the editor program did not answer in time");
+    auto hello = reader.type() == static_cast<std::uint16_t>(protocol::Type::hello)
+                     ? protocol::decode<protocol::Hello>(reader)
+                     : std::nullopt;
+    if (!hello || hello->version != protocol::editor_protocol_version) {
+        give_up("the editor program speaks another protocol");
+        return false;
+    }
+    greeted_ = true;
+    last_ping_ = Clock::now();
+    return true;
 }
 
 EditorConnection::~EditorConnection() {
@@ -97,12 +84,22 @@ bool EditorConnection::read_available() {
 
 std::optional<std::string> EditorConnection::wait_for(std::initializer_list<protocol::Type> types) {
     const auto deadline = Clock::now() + timeouts_.answer;
+    bool closed = false;
     while (alive_) {
-        for (auto it = arrived_.begin(); it != arrived_.end(); ++it) {
+        if (!greeted_ && !arrived_.empty()) {
+            const std::string first = std::move(arrived_.front());
+            arrived_.pop_front();
+            if (!take_greeting(first)) break;
+        }
+        for (auto it = arrived_.begin(); greeted_ && it != arrived_.end(); ++it) {
             if (std::find(types.begin(), types.end(), type_of(*it)) == types.end()) continue;
             std::string body = std::move(*it);
             arrived_.erase(it);
             return body;
+        }
+        if (closed) {
+            give_up("the editor process ended");
+            break;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -112,7 +109,7 @@ std::optional<std::string> EditorConnection::wait_for(std::initializer_list<prot
         }
         socket_.flush();
         socket_.wait_readable(std::min(left, std::chrono::milliseconds(50)));
-        if (!read_available()) give_up("the editor process ended");
+        closed = !read_available();
     }
     return std::nullopt;
 }
@@ -124,6 +121,10 @@ void EditorConnection::poll(const std::function<void(ipc::MessageReader&)>& hand
     while (!arrived_.empty()) {
         const std::string body = std::move(arrived_.front());
         arrived_.pop_front();
+        if (!greeted_) {
+            if (!take_greeting(body)) return;
+            continue;
+        }
         ipc::MessageReader reader(body);
         if (reader.type() == static_cast<std::uint16_t>(protocol::Type::pong)) {
             auto pong = protocol::decode<protocol::Pong>(reader);
@@ -138,6 +139,10 @@ void EditorConnection::poll(const std::function<void(ipc::MessageReader&)>& hand
         return;
     }
     const auto now = Clock::now();
+    if (!greeted_) {
+        if (now - started_ > timeouts_.answer) give_up("the editor program did not start in time");
+        return;
+    }
     if (unanswered_ping_ && now - ping_sent_ > timeouts_.hung_after) {
         give_up("the editor process stopped answering");
         return;
@@ -151,6 +156,7 @@ void EditorConnection::poll(const std::function<void(ipc::MessageReader&)>& hand
 
 void EditorConnection::give_up(const std::string& why) {
     if (!alive_) return;
+    end_reason_ = why;
     log::write(log::Level::Error, log_target, "Editor closed: " + why);
     end_process();
 }

@@ -1,7 +1,8 @@
-// One running editor process and the channel to it, seen from the instance. Starting waits for
-// the program's Hello (GTK is up on the display) for a bounded time; afterwards nothing here
-// blocks for long: sends are queued, `poll` takes what has arrived. A process that closes the
-// channel, sends something malformed or stops answering pings is noticed, logged once and ended.
+// One running editor process and the channel to it, seen from the instance. Nothing here waits
+// for the program: starting only launches it (what is sent meanwhile waits in the channel), sends
+// are queued, and `poll` takes what has arrived. The program's first message must be its Hello
+// (GTK is up on the display); a program that answers StartFailed, speaks another version, closes
+// the channel, sends something malformed or stops answering is noticed, logged once and ended.
 // Ending closes the channel (the program exits on that), ends its process group if it lingers,
 // and reaps it. [main thread] Every call.
 #pragma once
@@ -23,7 +24,7 @@
 namespace nivora::platform {
 
 struct EditorTimeouts {
-    // For Hello after the start, and for answers the caller waits for (a new view).
+    // For the program's Hello after the start, and for answers a caller waits for (tests).
     std::chrono::milliseconds answer{10000};
     // Between pings while polled, and how long an answer may take before the process counts as
     // hung.
@@ -35,8 +36,7 @@ struct EditorTimeouts {
 
 class EditorConnection {
   public:
-    // Starts a process with `launch` and waits for its Hello. Fails with the program's own
-    // reason (StartFailed) or with what went wrong; nothing is left running then.
+    // Starts a process with `launch`; fails when it cannot be started at all.
     static Result<std::unique_ptr<EditorConnection>>
     start(const std::function<Result<LaunchedProgram>()>& launch, EditorTimeouts timeouts = {});
 
@@ -46,6 +46,10 @@ class EditorConnection {
 
     // False once the process ended or was given up on.
     bool alive() const { return alive_; }
+    // True once the program said Hello in our version.
+    bool greeted() const { return greeted_; }
+    // Why the connection ended, once it has.
+    const std::string& end_reason() const { return end_reason_; }
     pid_t pid() const { return pid_; }
 
     template <class Message>
@@ -57,8 +61,8 @@ class EditorConnection {
     // answer time; none when the time ran out or the process ended.
     std::optional<std::string> wait_for(std::initializer_list<editor_protocol::Type> types);
 
-    // Hands every message that has arrived to `handle`, oldest first, and keeps the process
-    // honest (pings, hung detection).
+    // Hands every message that has arrived after the Hello to `handle`, oldest first, and keeps
+    // the process honest (its greeting, pings, hung detection).
     void poll(const std::function<void(ipc::MessageReader&)>& handle);
 
   private:
@@ -68,11 +72,16 @@ class EditorConnection {
     bool read_available();
     void give_up(const std::string& why);
     void end_process();
+    // The first message: true when it is our Hello (or a StartFailed was handled).
+    bool take_greeting(const std::string& body);
 
     pid_t pid_;
     MessageSocket socket_;
     EditorTimeouts timeouts_;
     bool alive_ = true;
+    bool greeted_ = false;
+    std::string end_reason_;
+    std::chrono::steady_clock::time_point started_;
     std::deque<std::string> arrived_;
     std::uint32_t ping_sequence_ = 0;
     std::optional<std::uint32_t> unanswered_ping_;

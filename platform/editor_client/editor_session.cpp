@@ -96,29 +96,9 @@ Result<std::uint64_t> EditorSession::create_view(WebViewConfig config) {
     create.custom_protocol = config.custom_protocol;
     create.data_folder = config.data_folder.string();
     connection_->send(create);
-
-    auto body = connection_->wait_for({protocol::Type::view_created, protocol::Type::view_failed});
-    if (!body) {
-        end();
-        return Created::failure("the editor process did not build the view");
-    }
-    ipc::MessageReader reader(*body);
-    if (reader.type() == static_cast<std::uint16_t>(protocol::Type::view_failed)) {
-        auto failed = read<protocol::ViewFailed>(reader);
-        return Created::failure(failed ? failed->reason : std::string("the view failed"));
-    }
-    auto created = read<protocol::ViewCreated>(reader);
-    if (!created) {
-        end();
-        return Created::failure("the editor process answered with a malformed message");
-    }
-    {
-        forget_view();
-        callbacks_ = std::move(config);
-        view_window_ = static_cast<std::uintptr_t>(created->window);
-        register_session(view_window_, this);
-        return ++view_generation_;
-    }
+    forget_view();
+    callbacks_ = std::move(config);
+    return ++view_generation_;
 }
 
 void EditorSession::drop_view(std::uint64_t generation) {
@@ -134,6 +114,7 @@ void EditorSession::pump() {
         end();
         return;
     }
+    if (!connection_->greeted()) return;
     send_wanted_frame();
 }
 
@@ -160,6 +141,17 @@ void EditorSession::handle(ipc::MessageReader& reader) {
         return;
     case protocol::Type::want_spectrum_frame:
         if (read<protocol::WantSpectrumFrame>(reader)) frame_wanted_ = true;
+        return;
+    case protocol::Type::view_created:
+        if (auto created = read<protocol::ViewCreated>(reader)) {
+            view_window_ = static_cast<std::uintptr_t>(created->window);
+            register_session(view_window_, this);
+        }
+        return;
+    case protocol::Type::view_failed:
+        if (auto failed = read<protocol::ViewFailed>(reader))
+            log::write(log::Level::Error, log_target,
+                       "The editor cannot be shown: " + failed->reason);
         return;
     case protocol::Type::parent_size:
         if (auto size = read<protocol::ParentSize>(reader))
@@ -195,7 +187,6 @@ void EditorSession::handle(ipc::MessageReader& reader) {
         }
         return;
     default:
-        // A view that failed after the host stopped waiting, or a message of a newer kind.
         log::write(log::Level::Debug, log_target,
                    "Editor process message ignored, type " + std::to_string(reader.type()));
         return;

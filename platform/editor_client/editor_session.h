@@ -33,17 +33,20 @@ class EditorSession {
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;
 
-    // Starts the editor process unless one runs; fails with the reason it cannot run here.
+    // Starts the editor process unless one runs; fails when it cannot be started at all. Whether
+    // it can show anything here comes later (its Hello or StartFailed, read by `pump`).
     Result<Unit> start();
     bool running() const { return connection_ != nullptr && connection_->alive(); }
     // Ends the editor process; requests in flight are dropped.
     void end();
 
-    // Builds the view (starting the process if needed) and answers with its window. The
-    // config's callbacks are kept and called from `pump`. A view built earlier is replaced.
+    // Asks for the view (starting the process if needed) without waiting: its window arrives
+    // later, in `pump`. The config's callbacks are kept and called from `pump`. A view asked for
+    // earlier is replaced. Answers the new view's number.
     Result<std::uint64_t> create_view(WebViewConfig config);
-    // The number of the view built last; a view handle whose number is older is stale.
+    // The number of the view asked for last; a view handle whose number is older is stale.
     std::uint64_t view_generation() const { return view_generation_; }
+    // The view's own window once the editor process reported it, else 0.
     std::uintptr_t view_window() const { return view_window_; }
     // The view of `generation` goes (nothing when a newer one replaced it).
     void drop_view(std::uint64_t generation);

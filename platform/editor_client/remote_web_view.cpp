@@ -36,8 +36,7 @@ Result<std::unique_ptr<WebView>> RemoteWebViewBackend::create(WebViewConfig conf
     using Created = Result<std::unique_ptr<WebView>>;
     auto created = session_->create_view(std::move(config));
     if (!created) return Created::failure("The editor cannot be shown: " + created.error());
-    return std::unique_ptr<WebView>(
-        new RemoteWebView(session_, created.value(), session_->view_window()));
+    return std::unique_ptr<WebView>(new RemoteWebView(session_, created.value()));
 }
 
 std::string RemoteWebViewBackend::custom_protocol_url(const std::string& protocol) const {
@@ -52,9 +51,12 @@ void RemoteWebViewBackend::release() {
     session_->end();
 }
 
-RemoteWebView::RemoteWebView(std::shared_ptr<EditorSession> session, std::uint64_t generation,
-                             std::uintptr_t window)
-    : session_(std::move(session)), generation_(generation), window_(window) {}
+RemoteWebView::RemoteWebView(std::shared_ptr<EditorSession> session, std::uint64_t generation)
+    : session_(std::move(session)), generation_(generation) {}
+
+std::uintptr_t RemoteWebView::native_window() const {
+    return current() ? session_->view_window() : 0;
+}
 
 RemoteWebView::~RemoteWebView() {
     session_->drop_view(generation_);

@@ -18,7 +18,7 @@ class RemoteWebViewBackend final : public WebViewBackend {
 
     // [any thread] DISPLAY names a display and the linker would find every library.
     bool installed() const override;
-    // [main thread] Starts the editor process (GTK up on the display) unless it runs.
+    // [main thread] Starts the editor process unless it runs; does not wait for it.
     bool available() override;
     Result<std::unique_ptr<WebView>> create(WebViewConfig config) override;
     std::string custom_protocol_url(const std::string& protocol) const override;
@@ -35,8 +35,7 @@ class RemoteWebViewBackend final : public WebViewBackend {
 // A view inside the editor process; calls after the process ended do nothing.
 class RemoteWebView final : public WebView {
   public:
-    RemoteWebView(std::shared_ptr<EditorSession> session, std::uint64_t generation,
-                  std::uintptr_t window);
+    RemoteWebView(std::shared_ptr<EditorSession> session, std::uint64_t generation);
     // Ends the editor process, unless a newer view replaced this one.
     ~RemoteWebView() override;
 
@@ -44,13 +43,13 @@ class RemoteWebView final : public WebView {
     void set_bounds(const WebViewBounds& bounds) override;
     void set_visible(bool visible) override;
     void focus() override;
-    std::uintptr_t native_window() const override { return window_; }
+    // 0 until the editor process reported the view's window.
+    std::uintptr_t native_window() const override;
 
   private:
     bool current() const;
     std::shared_ptr<EditorSession> session_;
     std::uint64_t generation_;
-    std::uintptr_t window_;
 };
 
 } // namespace nivora::platform

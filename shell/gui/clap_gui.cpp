@@ -347,7 +347,10 @@ void handle_builtin(MainThread& main, const BuiltinMessage& message) {
         Overloaded{
             [&](const m::SetDisplayScale& set) { set_display_scale(main, set.value); },
             [&](const m::SetCursorLock& lock) { gui.input->set_cursor_lock(lock); },
-            [&](const m::SetKeyboardCapture& capture) { gui.input->set_keyboard_capture(capture); },
+            [&](const m::SetKeyboardCapture& capture) {
+                debug(std::string("editor keyboard capture ") + (capture.active ? "on" : "off"));
+                gui.input->set_keyboard_capture(capture);
+            },
             [&](const m::ForwardKeyPress& key) { gui.input->forward_key_press(key); },
             [&](const m::ErrorAcknowledged& ack) { main.tick_state.errors.acknowledge(ack.id); },
         },

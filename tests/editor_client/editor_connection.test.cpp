@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,17 +93,28 @@ TEST_F(EditorConnectionTest, StartsAnswersAndEndsWithNothingLeftBehind) {
     EXPECT_EQ(open_descriptors(), descriptors);
 }
 
-TEST_F(EditorConnectionTest, AProgramThatCannotRunOrSpeaksAnotherVersionIsNotStarted) {
+TEST_F(EditorConnectionTest, AProgramThatCannotRunOrSpeaksAnotherVersionIsEnded) {
     struct Case {
         const char* mode;
-        const char* error;
+        const char* reason;
     };
-    for (const Case& c : {Case{"start_failed", "no display here"},
+    for (const Case& c : {Case{"start_failed", "the editor cannot run here: no display here"},
                           Case{"old_version", "the editor program speaks another protocol"}}) {
         ::setenv("STAND_IN_MODE", c.mode, 1);
-        auto started = EditorConnection::start(launch);
-        ASSERT_FALSE(started) << c.mode;
-        EXPECT_EQ(started.error(), c.error);
+        // Starting never waits for the program: its answer is read while polling.
+        auto connection = start();
+        ASSERT_TRUE(connection) << c.mode;
+        const pid_t pid = connection->pid();
+        bool handed_on = false;
+        for (int i = 0; i < 400 && connection->alive(); ++i) {
+            connection->poll([&](ipc::MessageReader&) { handed_on = true; });
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_FALSE(connection->alive()) << c.mode;
+        EXPECT_FALSE(connection->greeted()) << c.mode;
+        EXPECT_FALSE(handed_on) << c.mode;
+        EXPECT_EQ(connection->end_reason(), c.reason);
+        EXPECT_FALSE(process_exists(pid)) << c.mode;
     }
     auto missing =
         EditorConnection::start([] { return launch_program_file("/nonexistent/editor"); });
@@ -196,30 +208,39 @@ TEST(EditorSession, ViewsRequestsAndTheEndOfTheProcess) {
     WebViewConfig config;
     config.parent_window = 7;
     config.on_message = [&](std::string text) { messages.push_back(std::move(text)); };
+    const auto pump_until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            std::this_thread::sleep_for(5ms);
+            session.pump();
+        }
+        return done();
+    };
+
+    // Asking for a view never waits; its window arrives with a later pump.
     auto first = session.create_view(config);
     ASSERT_TRUE(first) << first.error();
-    EXPECT_EQ(session.view_window(), 42u);
+    EXPECT_EQ(session.view_window(), 0u);
+    ASSERT_TRUE(pump_until([&] { return session.view_window() == 42u; }));
     EXPECT_EQ(find_editor_session(42), &session);
 
     // The document's messages arrive during pump.
     session.send(protocol::EvaluateScript{"from the document"});
-    for (int i = 0; i < 100 && messages.empty(); ++i) {
-        std::this_thread::sleep_for(5ms);
-        session.pump();
-    }
+    ASSERT_TRUE(pump_until([&] { return !messages.empty(); }));
     EXPECT_EQ(messages, std::vector<std::string>{"from the document"});
 
-    // A view the program cannot build fails with its reason; the process stays for the next.
+    // A view the program cannot build is logged; the process stays for the next.
     WebViewConfig failing;
     failing.html = "fail";
-    auto failed = session.create_view(failing);
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "no such window");
+    ASSERT_TRUE(session.create_view(failing));
+    session.send(protocol::EvaluateScript{"after the failure"});
+    pump_until([&] { return false; });
     EXPECT_TRUE(session.running());
+    EXPECT_EQ(session.view_window(), 0u);
 
     // A replaced view going away leaves the process; the current one ends it.
     auto second = session.create_view(config);
     ASSERT_TRUE(second);
+    ASSERT_TRUE(pump_until([&] { return session.view_window() == 42u; }));
     session.drop_view(first.value());
     EXPECT_TRUE(session.running());
     session.drop_view(second.value());

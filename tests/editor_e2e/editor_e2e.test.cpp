@@ -111,7 +111,7 @@ class EditorEndToEnd : public ::testing::Test {
         setenv("GIO_USE_VFS", "local", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         // The tick's debug lines tell when the document asked for its state.
-        setenv("NIVORA_LOG", "warn,vesk_plugin::shell::main_thread=debug", 1);
+        setenv("NIVORA_LOG", "warn,vesk_plugin::shell::main_thread=debug,vesk_plugin::shell::gui=debug", 1);
         setenv("NIVORA_LOG_STYLE", "never", 1);
         // Presets and per-user data in a fresh place, never the user's own.
         std::string pattern = (fs::temp_directory_path() / "nivora-e2e-XXXXXX").string();
@@ -161,6 +161,26 @@ class EditorEndToEnd : public ::testing::Test {
         out.close();
         // Killed, as a crashing or killed host ends: nothing of ours runs on the way out.
         ::kill(::getpid(), SIGKILL);
+    }
+
+    // The X keyboard focus is on a window inside the host's window (the editor's), not on the
+    // host's window itself.
+    bool focus_inside_editor() {
+        Display* display = session_->display();
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        for (Window window = focus; window != 0 && window != PointerRoot;) {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+            if (children != nullptr) XFree(children);
+            if (parent == session_->host_window()) return true;
+            if (parent == root) return false;
+            window = parent;
+        }
+        return false;
     }
 
     // Opens the editor and waits for the document to ask for its state; skips when this machine
@@ -291,10 +311,19 @@ TEST_F(EditorEndToEnd, TheNextPresetArrowStepsThroughThePresetFolder) {
 TEST_F(EditorEndToEnd, ATextEntryKeepsItsKeysFromTheHost) {
     open_and_wait_for_document();
     if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const std::size_t captures_before = count_of(log_text(), "editor keyboard capture on");
     // Ctrl and a click on Tone's column opens its value entry with the focus in it.
     xdotool({"mousemove", std::to_string(tone_knob_x), std::to_string(tone_knob_y), "keydown",
              "ctrl", "click", "1", "keyup", "ctrl", "sleep", "0.3"});
+    // The editor process takes the keyboard focus on the click; on a busy machine that can come
+    // after xdotool returned, and a key typed before it would go to the host's window.
+    ASSERT_TRUE(session_->pump_until([&] { return focus_inside_editor(); }, 10s))
+        << "the editor never took the keyboard focus";
     session_->pump_for(300ms);
+    // The entry has the focus once the document says so; keys before that are the host's.
+    ASSERT_TRUE(session_->pump_until([&] {
+        return count_of(log_text(), "editor keyboard capture on") > captures_before;
+    }, 10s)) << "the value entry never took the keyboard";
     const int presses = session_->host_key_presses();
     xdotool({"key", "space", "key", "5", "key", "0", "key", "Return"});
     // The typed value arriving shows the keys went to the entry.
