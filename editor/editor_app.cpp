@@ -1,5 +1,6 @@
 #include "editor/editor_app.h"
 
+#include "framework/json/json_number.h"
 #include "framework/log/logger.h"
 #include "platform/input/input_services.h"
 #include "platform/linux/gtk_menu.h"
@@ -63,6 +64,8 @@ bool EditorApp::handle(std::string_view body) {
         return apply<protocol::MoveCursorForZoom>(reader);
     case protocol::Type::ping:
         return apply<protocol::Ping>(reader);
+    case protocol::Type::set_rasterization_scale:
+        return apply<protocol::SetRasterizationScale>(reader);
     default:
         // Hello only opens the channel; the rest are ours to send.
         return false;
@@ -120,7 +123,8 @@ void EditorApp::on(const protocol::CreateView& message) {
         input_.detach();
         view_.reset();
     }
-    view_ = std::move(created.value());
+    // Only LinuxWebView::create made it.
+    view_.reset(static_cast<platform::LinuxWebView*>(created.value().release()));
     parent_ = static_cast<std::uintptr_t>(message.parent);
     input_.attach(parent_, *view_);
     parent_size_.reset();
@@ -235,6 +239,13 @@ void EditorApp::on(const protocol::MoveCursorForZoom& message) {
 
 void EditorApp::on(const protocol::Ping& message) {
     send(protocol::Pong{message.sequence});
+}
+
+void EditorApp::on(const protocol::SetRasterizationScale& message) {
+    if (view_ == nullptr) return;
+    view_->set_rasterization_scale(message.scale);
+    log::write(log::Level::Debug, log_target,
+               "web view rasterization scale " + json::number_text(view_->rasterization_scale()));
 }
 
 void EditorApp::deliver_input_events() {

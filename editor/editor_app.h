@@ -5,6 +5,7 @@
 
 #include "platform/linux/editor_protocol.h"
 #include "platform/linux/gtk_runtime.h"
+#include "platform/linux/linux_web_view.h"
 #include "platform/linux/x11_window_size.h"
 #include "platform/web_view.h"
 #include "shell/gui/platform_editor_input.h"
@@ -56,6 +57,7 @@ class EditorApp {
     void on(const platform::editor_protocol::ForwardKey& message);
     void on(const platform::editor_protocol::MoveCursorForZoom& message);
     void on(const platform::editor_protocol::Ping& message);
+    void on(const platform::editor_protocol::SetRasterizationScale& message);
 
     template <class Message>
     void send(const Message& message) {
@@ -69,7 +71,7 @@ class EditorApp {
 
     platform::GtkRuntime& runtime_;
     Loop loop_;
-    std::unique_ptr<platform::WebView> view_;
+    std::unique_ptr<platform::LinuxWebView> view_;
     std::uintptr_t parent_ = 0;                          // the host's window holding view_
     std::optional<platform::X11WindowSize> parent_size_; // as last sent
     // The newest frame from the host that the document has not fetched yet.

@@ -19,7 +19,7 @@
 
 namespace nivora::platform::editor_protocol {
 
-inline constexpr std::uint32_t editor_protocol_version = 1;
+inline constexpr std::uint32_t editor_protocol_version = 2;
 
 enum class Type : std::uint16_t {
     // Both ways: the first message of each side.
@@ -39,6 +39,7 @@ enum class Type : std::uint16_t {
     forward_key,
     move_cursor_for_zoom,
     ping,
+    set_rasterization_scale,
     // Editor process to host.
     start_failed = 100,
     view_created,
@@ -218,6 +219,17 @@ struct Ping {
     template <class F>
     void fields(F& f) {
         f(sequence);
+    }
+};
+
+// Render the view at `scale` physical pixels per CSS pixel: the host's window holds the editor
+// at that ratio to its logical size. A scale that is not finite and above zero is ignored.
+struct SetRasterizationScale {
+    static constexpr Type type = Type::set_rasterization_scale;
+    double scale = 1.0;
+    template <class F>
+    void fields(F& f) {
+        f(scale);
     }
 };
 

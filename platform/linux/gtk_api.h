@@ -16,6 +16,7 @@ using gulong = unsigned long;
 using gsize = unsigned long;
 using gssize = signed long;
 using gint64 = signed long;
+using gdouble = double;
 using guint32 = unsigned int;
 using gpointer = void*;
 using gconstpointer = const void*;
@@ -392,6 +393,9 @@ enum class GtkLibraryFile { glib, gobject, gio, x11, xi, xfixes, gdk, gtk, soup,
       (WebKitWebView * web_view, const char* script, gssize length, const char* world_name,        \
        const char* source_uri, GCancellable* cancellable, GAsyncReadyCallback callback,            \
        gpointer user_data))                                                                        \
+    X(webkit, void, webkit_web_view_set_zoom_level,                                                \
+      (WebKitWebView * web_view, gdouble zoom_level))                                              \
+    X(webkit, gdouble, webkit_web_view_get_zoom_level, (WebKitWebView * web_view))                 \
     X(webkit, void, webkit_policy_decision_use, (WebKitPolicyDecision * decision))                 \
     X(webkit, void, webkit_policy_decision_ignore, (WebKitPolicyDecision * decision))              \
     X(webkit, WebKitNavigationAction*, webkit_navigation_policy_decision_get_navigation_action,    \

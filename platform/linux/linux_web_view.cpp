@@ -4,6 +4,7 @@
 #include "framework/log/logger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace nivora::platform {
@@ -211,6 +212,20 @@ void LinuxWebView::set_visible(bool visible) {
 
 void LinuxWebView::focus() {
     take_focus(gtk::x_current_time);
+}
+
+void LinuxWebView::set_rasterization_scale(double scale) {
+    if (web_view_ == nullptr || !std::isfinite(scale) || !(scale > 0.0)) return;
+    const int gdk_scale = std::max(1, api_.gtk_widget_get_scale_factor(web_view_));
+    api_.webkit_web_view_set_zoom_level(reinterpret_cast<gtk::WebKitWebView*>(web_view_),
+                                        scale / gdk_scale);
+}
+
+double LinuxWebView::rasterization_scale() const {
+    if (web_view_ == nullptr) return 1.0;
+    const int gdk_scale = std::max(1, api_.gtk_widget_get_scale_factor(web_view_));
+    return gdk_scale *
+           api_.webkit_web_view_get_zoom_level(reinterpret_cast<gtk::WebKitWebView*>(web_view_));
 }
 
 std::uintptr_t LinuxWebView::native_window() const {

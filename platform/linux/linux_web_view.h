@@ -30,6 +30,11 @@ class LinuxWebView final : public WebView {
     void set_visible(bool visible) override;
     void focus() override;
     std::uintptr_t native_window() const override;
+    // Physical pixels per CSS pixel: the page is zoomed by what GDK's own scale leaves over.
+    // A scale that is not finite and above zero is ignored.
+    void set_rasterization_scale(double scale);
+    // GDK's scale times the page's zoom; 1 once the window is gone.
+    double rasterization_scale() const;
 
   private:
     LinuxWebView(GtkRuntime& runtime, WebViewConfig config);

@@ -42,6 +42,15 @@ TEST(MessageCodec, EveryFieldKindSurvivesTheRoundTrip) {
     auto zoom = protocol::decode<protocol::MoveCursorForZoom>(zoom_reader);
     ASSERT_TRUE(zoom);
     EXPECT_EQ(zoom->ratio, 0.1);
+
+    const std::string scale_body =
+        body_of(protocol::encode(protocol::SetRasterizationScale{1.0 / 3.0}));
+    ipc::MessageReader scale_reader(scale_body);
+    ASSERT_EQ(scale_reader.type(),
+              static_cast<std::uint16_t>(protocol::Type::set_rasterization_scale));
+    auto scale = protocol::decode<protocol::SetRasterizationScale>(scale_reader);
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(scale->scale, 1.0 / 3.0);
 }
 
 TEST(MessageCodec, NestedMenusRoundTripAndRunawayNestingIsRefused) {

@@ -5,6 +5,7 @@
 #include "tests/linux_view/xvfb_fixture.h"
 
 #include <chrono>
+#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -214,6 +215,28 @@ TEST_F(EditorProcessTest, ANavigationIsCancelledAndLeftToTheHost) {
     const auto message = program.receive<protocol::DocumentMessage>();
     ASSERT_TRUE(message);
     EXPECT_EQ(message->text, "still here");
+}
+
+TEST_F(EditorProcessTest, ARasterizationScaleZoomsThePageAndNonsenseIsIgnored) {
+    ASSERT_TRUE(start_program());
+    EditorProgram& program = *program_;
+    ASSERT_TRUE(open_view(program));
+    // The view is 400 physical pixels wide; at scale 2 a CSS pixel covers two of them. (WebKit's
+    // page zoom leaves devicePixelRatio at GDK's scale: the width is what shows it.)
+    auto css_width = [&] {
+        program.send(protocol::EvaluateScript{"window.ipc.postMessage(String(window.innerWidth))"});
+        const auto answer = program.receive<protocol::DocumentMessage>();
+        return answer ? answer->text : std::string("(no answer)");
+    };
+    EXPECT_EQ(css_width(), "400");
+    program.send(protocol::SetRasterizationScale{2.0});
+    EXPECT_EQ(css_width(), "200");
+    for (double nonsense : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        program.send(protocol::SetRasterizationScale{nonsense});
+        EXPECT_EQ(css_width(), "200") << nonsense;
+    }
+    program.send(protocol::SetRasterizationScale{1.0});
+    EXPECT_EQ(css_width(), "400");
 }
 
 TEST_F(EditorProcessTest, EachSpectrumFetchAsksForAFrameAndAFrameIsServedOnce) {

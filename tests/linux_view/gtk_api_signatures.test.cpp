@@ -101,6 +101,7 @@ NIVORA_SAME_TYPE(GIOCondition)
 
 // Scalars and callback types must be the very same types.
 static_assert(std::is_same_v<ours::gint64, ::gint64>);
+static_assert(std::is_same_v<ours::gdouble, ::gdouble>);
 static_assert(std::is_same_v<ours::gssize, ::gssize>);
 static_assert(std::is_same_v<ours::gsize, ::gsize>);
 static_assert(std::is_same_v<ours::gulong, ::gulong>);
