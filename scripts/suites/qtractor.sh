@@ -18,7 +18,10 @@
 # (a tail after the dry clip has ended, absent from the same session without it); Mix set in
 # Qtractor's own parameter form changes the sound; a session saved by Qtractor and reopened keeps
 # the changed value; every Qtractor run quits cleanly and leaves no process behind.
-# With NIVORA_QTRACTOR_EDITOR=1 the editor checks run as well (editor_checks).
+# With NIVORA_QTRACTOR_EDITOR=1 the editor checks run as well (editor_checks): the editor opens
+# from the plug-in's menu inside Qtractor's plug-in window, fully drawn (screenshots through
+# tests/qtractor/x11_tool.c); a knob drag reaches Qtractor's copy of the value; closing the window
+# ends the editor's processes and it opens again; quitting with it open leaves no process.
 #
 # Environment: NIVORA_BUILD_DIR (the build whose plugin/nivora.clap is tested; helpers and logs
 # go to its qtractor-suite folder), NIVORA_QTRACTOR_EDITOR.
@@ -103,6 +106,8 @@ for tool in qtractor:qtractor jackd:jackd2 jack_rec:jackd2 jack_lsp:jackd2 jack_
     command -v "${tool%%:*}" >/dev/null 2>&1 || need+=("${tool#*:}")
 done
 [ -e /usr/include/sndfile.h ] || need+=(libsndfile1-dev)
+[ -e /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
+[ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
 if [ ${#need[@]} -gt 0 ]; then
     echo "missing: ${need[*]}; installing the test profile"
     if ! "$root/scripts/install-deps" test; then
@@ -120,7 +125,8 @@ mkdir -p "$work/bin" "$work/clap" "$work/home/.config/rncbc.org" "$logs"
 step "helpers"
 if ! cc -std=c11 -O2 -Wall -Wextra -Werror -fPIC -shared -fvisibility=hidden \
     -o "$work/bin/libnivora_seq_stub.so" "$root/tests/qtractor/seq_stub.c" \
-    || ! cc -std=c11 -O2 -Wall -Wextra -Werror -o "$work/bin/wav_tool" "$root/tests/qtractor/wav_tool.c" -lsndfile -lm; then
+    || ! cc -std=c11 -O2 -Wall -Wextra -Werror -o "$work/bin/wav_tool" "$root/tests/qtractor/wav_tool.c" -lsndfile -lm \
+    || ! cc -std=c11 -O2 -Wall -Wextra -Werror -o "$work/bin/x11_tool" "$root/tests/qtractor/x11_tool.c" -lX11 -lz; then
     fail "building the suite's helpers"
     finish
 fi
@@ -278,7 +284,7 @@ declare -A run_status=()
 runs=()
 run_token=nivora-qtractor-suite-$$
 
-master_ports_up() { jack_lsp | grep -qx 'Qtractor:Master/out_2'; }
+master_ports_up() { grep -qx 'Qtractor:Master/out_2' <<<"$(jack_lsp)"; }
 # The main window's title names the session file once it is loaded (xdotool's patterns miss the
 # title's non-ASCII dash, so the file name alone is matched).
 session_shown() { xdotool search --name "/${1//./\\.}" >/dev/null; }
@@ -332,20 +338,23 @@ field() { sed -nE "s/.*\\b$2=([-0-9.a-z]+).*/\\1/p" <<<"$1"; } # field <measure 
 # is <awk condition over b (body) and t (tail)> <measure line>
 is() { awk -v b="$(field "$2" body_db)" -v t="$(field "$2" tail_db)" "BEGIN { exit !($1) }"; }
 
-# quit_qtractor <label> [save]: asks Qtractor to quit the way a session manager does (SIGTERM),
+# save_session <session.qts>: Qtractor saves the session in place on SIGUSR1 (as for a session
+# manager). Saved means: different contents, complete up to the closing tag (the suite's own
+# files differ from Qtractor's, which writes every element; a second save writes "saved" first).
+save_session() {
+    local qts=$1
+    sed -i 's|</session>|</session>\n<!-- before saving again -->|' "$qts"
+    kill -USR1 "$qt_pid"
+    wait_until 15 sh -c "! grep -q 'before saving again' '$qts' && grep -q '</session>' '$qts'" \
+        || echo "   Qtractor did not save $qts"
+}
+
+# quit_qtractor <label> [save <session.qts>]: asks Qtractor to quit the way a session manager does (SIGTERM),
 # after saving the session in place when asked (SIGUSR1); keeps the exit status.
 quit_qtractor() {
     local label=$1 save=${2:-}
     [ -n "$qt_pid" ] || return 1
-    if [ -n "$save" ]; then
-        # Saved means: different contents (Qtractor writes every element, the suite's files
-        # only some), complete up to the closing tag.
-        local qts=$3 before
-        before=$(md5sum <"$qts")
-        kill -USR1 "$qt_pid"
-        wait_until 15 sh -c "[ \"\$(md5sum <'$qts')\" != '$before' ] && grep -q '</session>' '$qts'" \
-            || echo "   Qtractor ($label) did not save $qts"
-    fi
+    [ -n "$save" ] && save_session "$3"
     kill -TERM "$qt_pid"
     # A session Qtractor counts as changed makes it ask whether to save first: Discard.
     local deadline=$(($(date +%s) + 20)) prompt asked=""
@@ -520,8 +529,160 @@ check_clean_quits() {
     fi
 }
 
+# ---------------------------------------------------------------- editor checks
+
+# Places in the editor at display scale 1 (its own default in the private HOME), from its top
+# left corner; the editor end-to-end tests use the same ones.
+mix_knob_x=866
+mix_knob_y=288
+# Far more colours than a blank window or a page of text has (the editor's full drawing, with its
+# gradients and the starfield, has thousands).
+drawn_colours=1000
+
+editor_window() { visible_window '^Nivora - '; } # Qtractor's window that holds the editor
+view_window() { visible_window '^nivora-editor$'; } # the editor process's view inside it
+position() { xdotool getwindowgeometry "$1" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\1 \2/p'; }
+size() { xdotool getwindowgeometry "$1" | sed -nE 's/.*Geometry: ([0-9]+)x([0-9]+).*/\1 \2/p'; }
+# editor_processes: the editor process and WebKit's, among this run's processes.
+editor_processes() {
+    local pid comm
+    for pid in $(grep -l -a -F "NIVORA_QTRACTOR_RUN=$run_token-" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
+        comm=$(cat "/proc/$pid/comm" 2>/dev/null)
+        case $comm in nivora-editor | WebKit*) echo "$pid $comm" ;; esac
+    done
+}
+# drawn_shot <name>: screenshots Qtractor's editor window to $work/<name>.png every half second
+# until the drawing is complete: far more colours than a blank window or a page of text, and the
+# same count (within 3 %) three times in a row, since the document draws in stages (background,
+# knobs, then the texts once its fonts are in). 20 s at most; prints the last
+# "colours=… size=…".
+drawn_shot() {
+    local deadline=$(($(date +%s) + 20)) line colours counts=""
+    while :; do
+        line=$("$work/bin/x11_tool" shot "$(editor_window)" "$work/$1.png" 2>&1)
+        colours=$(sed -nE 's/.*colours=([0-9]+).*/\1/p' <<<"$line")
+        counts="$(tail -n 2 <<<"$counts")"$'\n'"${colours:-0}"
+        if awk -v min="$drawn_colours" 'NF { n++; c[n] = $1 } END {
+                if (n < 3) exit 1
+                for (i = n - 2; i <= n; i++) if (c[i] <= min || c[i] < 0.97 * c[n] || c[i] > 1.03 * c[n]) exit 1
+            }' <<<"$counts" || [ "$(date +%s)" -ge "$deadline" ]; then
+            echo "$line"
+            return
+        fi
+        sleep 0.5
+    done
+}
+editor_running() { [[ "$(editor_processes)" == *nivora-editor* ]]; }
+no_editor_processes() { [ -z "$(editor_processes)" ]; }
+no_view_window() { [ -z "$(view_window)" ]; }
+is_drawn() { [ "$(sed -nE 's/.*colours=([0-9]+).*/\1/p' <<<"$1")" -gt "$drawn_colours" ] 2>/dev/null; }
+
+# The editor opens from the plug-in's menu (Edit) inside Qtractor's plug-in window, fully drawn.
+check_editor_opens() {
+    local editor view shot
+    plugin_menu e && view=$(wait_window 20 '^nivora-editor$')
+    editor=$(editor_window)
+    if [ -z "$view" ] || [ -z "$editor" ]; then
+        fail "the editor opens inside Qtractor's plug-in window"
+        close_menus
+        show_log "$logs/qtractor-editor.log"
+        return 1
+    fi
+    shot=$(drawn_shot editor)
+    echo "   Qtractor's window $(size "$editor" | tr ' ' x) at $(position "$editor" | tr ' ' ,)," \
+        "the editor's view $(size "$view" | tr ' ' x) at $(position "$view" | tr ' ' ,); screenshot: $shot"
+    echo "   editor processes: $(editor_processes | awk '{print $2}' | tr '\n' ' ')"
+    # Embedded: the view covers Qtractor's window exactly (reparented into it, not floating).
+    if [ "$(position "$view")" = "$(position "$editor")" ] && [ "$(size "$view")" = "$(size "$editor")" ] \
+        && is_drawn "$shot" && editor_running; then
+        pass "the editor opens inside Qtractor's plug-in window, fully drawn ($work/editor.png)"
+    else
+        fail "the editor opens inside Qtractor's plug-in window, fully drawn ($work/editor.png)"
+        show_log "$logs/qtractor-editor.log"
+    fi
+}
+
+# Dragging the Mix knob up reaches Qtractor: the value it saves follows (it keeps its own copy
+# of every parameter, fed by the plug-in's parameter events and read back before saving).
+check_editor_knob_drag() {
+    local editor x y i saved
+    editor=$(editor_window)
+    [ -n "$editor" ] && read -r x y < <(position "$editor")
+    if [ -z "$editor" ]; then
+        fail "a knob drag in the editor moves Mix in Qtractor (no editor)"
+        return 1
+    fi
+    xdotool mousemove $((x + mix_knob_x)) $((y + mix_knob_y)) sleep 0.3 mousedown 1 sleep 0.3
+    for i in $(seq 8); do xdotool mousemove_relative -- 0 -5 sleep 0.05; done
+    xdotool sleep 0.2 mouseup 1
+    # Qtractor marks the session changed when it takes a value from the plug-in.
+    wait_until 5 sh -c "xdotool getwindowname $qt_window | grep -qF '[modified]'" \
+        && echo "   Qtractor counts the session as changed" || echo "   Qtractor does not count the session as changed"
+    save_session "$editor_qts"
+    saved=$(sed -nE 's/.*<param (name="Mix" index="0"|index="0" name="Mix")>([-0-9.e]+)<.*/\2/p' "$editor_qts")
+    echo "   Mix as Qtractor saved it after the drag: ${saved:-none} (0.5 before)"
+    if awk -v v="${saved:-0}" 'BEGIN { exit !(v > 0.55) }'; then
+        pass "a knob drag in the editor moves Mix in Qtractor"
+    else
+        fail "a knob drag in the editor moves Mix in Qtractor"
+        drawn_shot editor-after-drag >/dev/null
+        echo "   the editor after the drag: $work/editor-after-drag.png"
+    fi
+}
+
+# Closing Qtractor's plug-in window ends the editor process; Edit opens a fresh one, drawn.
+check_editor_reopens() {
+    local editor shot
+    editor=$(editor_window)
+    [ -n "$editor" ] && "$work/bin/x11_tool" close "$editor"
+    if [ -z "$editor" ] || ! wait_until 10 no_view_window; then
+        fail "the editor closes and opens again"
+        return 1
+    fi
+    if ! wait_until 10 no_editor_processes; then
+        fail "the editor closes and opens again (its processes outlived the window)"
+        editor_processes | sed 's/^/   left: /'
+        return 1
+    fi
+    plugin_menu e && wait_window 20 '^nivora-editor$' >/dev/null
+    shot=$(drawn_shot editor-reopened)
+    echo "   reopened: $shot"
+    if is_drawn "$shot" && editor_running; then
+        pass "the editor closes (its processes end) and opens again, fully drawn"
+    else
+        fail "the editor closes (its processes end) and opens again, fully drawn"
+        close_menus
+        show_log "$logs/qtractor-editor.log"
+    fi
+}
+
+# Quitting Qtractor with the editor open: exit status 0 and no editor or WebKit process left.
+check_quit_with_editor_open() {
+    local before left
+    before=$(editor_processes | awk '{print $2}' | tr '\n' ' ')
+    quit_qtractor editor
+    sleep 0.5 # a process the editor left would outlive Qtractor; give it a moment to show
+    left=$(editor_processes)
+    echo "   before quitting: ${before:-no editor processes}"
+    if [ -n "$before" ] && [ -z "$left" ] && [ "${run_status[editor]}" = 0 ]; then
+        pass "quitting Qtractor with the editor open leaves no editor or WebKit process"
+    else
+        fail "quitting Qtractor with the editor open leaves no editor or WebKit process (status ${run_status[editor]})"
+        [ -n "$left" ] && sed 's/^/   left: /' <<<"$left"
+    fi
+}
+
 editor_checks() {
-    echo "   (no editor checks yet)"
+    editor_qts=$(write_session editor "$(nivora_xml "")")
+    if ! start_qtractor editor "$editor_qts"; then
+        fail "Qtractor comes up for the editor checks"
+        quit_qtractor editor
+        return
+    fi
+    check_editor_opens
+    check_editor_knob_drag
+    check_editor_reopens
+    check_quit_with_editor_open
 }
 
 # ---------------------------------------------------------------- runs
