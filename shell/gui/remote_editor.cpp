@@ -1,5 +1,9 @@
 #include "shell/gui/remote_editor.h"
 
+#include "framework/json/json_number.h"
+
+#include <cmath>
+
 namespace nivora::shell::gui {
 namespace protocol = platform::editor_protocol;
 
@@ -8,6 +12,33 @@ std::optional<ClientSize> RemoteParentWindow::client_size(std::uintptr_t /*windo
     const auto size = session_->parent_size();
     if (!size) return std::nullopt;
     return ClientSize{size->width, size->height};
+}
+
+std::optional<double> RemoteParentWindow::current_scale() const {
+    if (sent_generation_ != session_->view_generation()) return std::nullopt;
+    return sent_scale_;
+}
+
+Result<Unit> RemoteParentWindow::apply_rasterization_scale(platform::WebView& /*view*/,
+                                                           double scale) {
+    // Called every tick the scale holds: only a change goes over the channel.
+    if (const auto sent = current_scale(); sent && std::abs(*sent - scale) <= 1e-9) return Unit{};
+    if (!session_->running()) return Unit{};
+    session_->send(protocol::SetRasterizationScale{scale});
+    sent_scale_ = scale;
+    sent_generation_ = session_->view_generation();
+    return Unit{};
+}
+
+std::vector<std::string> RemoteParentWindow::scaling_report_lines(std::uintptr_t /*parent*/,
+                                                                  const platform::WebView* view) {
+    if (view == nullptr) return {"  controller: not yet created"};
+    const auto size = session_->running() ? session_->parent_size() : std::nullopt;
+    const std::string bounds =
+        size ? json::unsigned_text(size->width) + "x" + json::unsigned_text(size->height)
+             : std::string("unknown");
+    return {"  controller: bounds=" + bounds +
+            " rasterization: scale=" + json::number_text(current_scale().value_or(1.0))};
 }
 
 void RemoteEditorInput::detach() {

@@ -18,9 +18,21 @@ class RemoteParentWindow final : public ParentWindowServices {
         : session_(std::move(session)) {}
     // [main thread] The size last reported for the view's parent; none before the first report.
     std::optional<ClientSize> client_size(std::uintptr_t window) override;
+    // [main thread] Sent to the editor process when it differs from the scale last sent to the
+    // current view.
+    Result<Unit> apply_rasterization_scale(platform::WebView& view, double scale) override;
+    // [main thread] The view's size as the editor last reported its parent (the view is fit to
+    // the parent every tick) and the scale last sent.
+    std::vector<std::string> scaling_report_lines(std::uintptr_t parent,
+                                                  const platform::WebView* view) override;
 
   private:
+    // The scale last sent, for the view of that generation (a new view starts at 1).
+    std::optional<double> current_scale() const;
+
     std::shared_ptr<platform::EditorSession> session_;
+    std::optional<double> sent_scale_;
+    std::uint64_t sent_generation_ = 0;
 };
 
 class RemoteEditorInput final : public EditorInput {

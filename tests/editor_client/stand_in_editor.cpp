@@ -1,6 +1,7 @@
 // Plays the editor program for the connection tests. STAND_IN_MODE picks its behaviour:
-//   normal       Hello back, answers pings, CreateView with ViewCreated(42), exits at the end of
-//                the channel
+//   normal       Hello back, answers pings, CreateView with ViewCreated(42) and ParentSize
+//                (640x480), echoes scripts and rasterization scales as document messages,
+//                exits at the end of the channel
 //   start_failed answers StartFailed("no display here") and exits
 //   old_version  answers Hello with another version
 //   crash        Hello, then dies of SIGSEGV at the first ping
@@ -8,6 +9,7 @@
 //   linger       like normal, but ignores the end of the channel for a minute
 //   child        like normal, and starts a child that sleeps in its process group (the web
 //                engine's processes do that)
+#include "framework/json/json_number.h"
 #include "platform/linux/editor_protocol.h"
 #include "platform/posix/message_socket.h"
 
@@ -59,16 +61,23 @@ int main() {
                 break;
             case protocol::Type::create_view:
                 if (auto create = protocol::decode<protocol::CreateView>(reader)) {
-                    if (create->html == "fail")
+                    if (create->html == "fail") {
                         channel.send(protocol::encode(protocol::ViewFailed{"no such window"}));
-                    else
+                    } else {
                         channel.send(protocol::encode(protocol::ViewCreated{42}));
+                        channel.send(protocol::encode(protocol::ParentSize{640, 480}));
+                    }
                 }
                 break;
             case protocol::Type::evaluate_script:
                 // Echoed as a document message, so tests see what arrived.
                 if (auto script = protocol::decode<protocol::EvaluateScript>(reader))
                     channel.send(protocol::encode(protocol::DocumentMessage{script->script}));
+                break;
+            case protocol::Type::set_rasterization_scale:
+                if (auto scale = protocol::decode<protocol::SetRasterizationScale>(reader))
+                    channel.send(protocol::encode(protocol::DocumentMessage{
+                        "scale " + nivora::json::number_text(scale->scale)}));
                 break;
             default:
                 break;
