@@ -4,6 +4,7 @@
 #include "plugin/instance_access.h"
 #include "shell/gui/clap_gui.h"
 #include "shell/main_thread/main_thread.h"
+#include "shell/main_thread/tick.h"
 
 namespace nivora::plugin {
 namespace {
@@ -11,7 +12,8 @@ namespace {
 void CLAP_ABI timer_on_timer(const clap_plugin_t* plugin, clap_id timer_id) {
     instance_call_void(plugin, Access::Ready, [&](PluginInstance& instance) -> Checked<Unit> {
         log::drain_realtime(); // the audio thread's warnings, also in hosts slow to call back
-        shell::gui::on_timer(*instance.main_thread, timer_id);
+        if (shell::gui::on_timer(*instance.main_thread, timer_id))
+            shell::timer_tick(*instance.main_thread);
         return Unit{};
     });
 }

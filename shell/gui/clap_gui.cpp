@@ -299,8 +299,8 @@ GuiResult<Unit> set_parent(MainThread& main, const clap_window_t* window) {
     return Unit{};
 }
 
-void on_timer(MainThread& main, clap_id timer_id) {
-    main.gui->pump->on_timer(timer_id);
+bool on_timer(MainThread& main, clap_id timer_id) {
+    return main.gui->pump->on_timer(timer_id);
 }
 
 void set_display_scale(MainThread& main, double requested) {

@@ -43,7 +43,7 @@ PhysicalSize adjust_size(MainThread& main, std::uint32_t proposed_width,
 void set_size(MainThread& main, std::uint32_t width, std::uint32_t height);
 GuiResult<Unit> set_parent(MainThread& main, const clap_window_t* window);
 // The host's clap.timer-support call.
-void on_timer(MainThread& main, clap_id timer_id);
+bool on_timer(MainThread& main, clap_id timer_id);
 
 // "SetDisplayScale" from the editor: applied here, written to the shared record for the other
 // instances, the pointer moved with the zoom.

@@ -73,8 +73,10 @@ void EditorPump::stop() {
     fallback_.reset();
 }
 
-void EditorPump::on_timer(clap_id timer_id) {
-    if (timer_id_ && *timer_id_ == timer_id && backend_) backend_->pump();
+bool EditorPump::on_timer(clap_id timer_id) {
+    if (!timer_id_ || *timer_id_ != timer_id) return false;
+    if (backend_) backend_->pump();
+    return true;
 }
 
 void EditorPump::on_tick() {

@@ -54,8 +54,8 @@ class EditorPump {
     void start();
     // [main thread] Stops pumping; the timer is unregistered, the thread joined.
     void stop();
-    // [main thread] The host's timer fired.
-    void on_timer(clap_id timer_id);
+    // [main thread] The host's timer fired; true when it was the editor's.
+    bool on_timer(clap_id timer_id);
     // [main thread] Each tick: pumps when the fallback thread drives the ticks.
     void on_tick();
 

@@ -411,6 +411,7 @@ void run_tick(MainThread& main, TickCaller caller, const clap_input_events_t* in
 
 void on_main_thread_tick(MainThread& main) {
     TickState& state = main.tick_state;
+    state.timer_fires_since_callback = 0;
     if (state.running) {
         if (main.host != nullptr && main.host->request_callback != nullptr) {
             main.host->request_callback(main.host);
@@ -422,6 +423,17 @@ void on_main_thread_tick(MainThread& main) {
     state.request_flush = false;
     if (main.host_extensions.can_request_flush())
         main.host_extensions.params->request_flush(main.host);
+}
+
+void timer_tick(MainThread& main) {
+    TickState& state = main.tick_state;
+    if (state.running || ++state.timer_fires_since_callback < timer_fires_without_callback) return;
+    if (!state.reported_missing_callbacks) {
+        state.reported_missing_callbacks = true;
+        log::write(log::Level::Info, log_target,
+                   "Host delivers no main-thread callbacks; the editor timer runs them");
+    }
+    on_main_thread_tick(main);
 }
 
 void inactive_flush_tick(MainThread& main, const clap_input_events_t* in_events,

@@ -22,6 +22,13 @@ class MainThread;
 // asked for another callback instead.
 void on_main_thread_tick(MainThread& main);
 
+// [main thread, the editor's host timer] Some hosts never deliver the main-thread callbacks
+// they are asked for (their request_callback does nothing), so the editor's changes would never
+// reach them: when `timer_fires_without_callback` fires of the editor's timer pass without an
+// on_main_thread, the timer runs the tick itself.
+inline constexpr int timer_fires_without_callback = 4;
+void timer_tick(MainThread& main);
+
 // [main thread] The host's clap.params flush while not activated: one tick that reads the
 // host's input events and writes its notifications, and any left from earlier ticks, straight
 // into the host's output list.

@@ -74,6 +74,9 @@ class TickState {
     // A tick is running; an on_main_thread arriving now (from a modal loop inside the tick) is
     // deferred to a later callback.
     bool running = false;
+    // Editor timer fires since the host last called on_main_thread (see timer_tick).
+    int timer_fires_since_callback = 0;
+    bool reported_missing_callbacks = false;
 
   private:
     void rebuild_domains();

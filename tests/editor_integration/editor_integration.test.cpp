@@ -4,6 +4,7 @@
 #include "platform/fake/fake_web_view.h"
 #include "plugin/entry.h"
 #include "shell/gui/editor_platform.h"
+#include "shell/main_thread/tick.h"
 #include "tests/host/event_lists.h"
 #include "tests/host/test_host.h"
 
@@ -68,7 +69,9 @@ class EditorIntegrationTest : public ::testing::Test {
         gui::EditorPlatform platform;
         platform.backend = backend;
         platform.windows = std::make_shared<gui::ParentWindowServices>();
-        platform.make_input = [](const clap_host_t*) { return std::make_unique<gui::EditorInput>(); };
+        platform.make_input = [](const clap_host_t*) {
+            return std::make_unique<gui::EditorInput>();
+        };
         platform.open_url = [this](const std::string& url) -> nivora::Result<nivora::Unit> {
             opened.push_back(url);
             return nivora::Unit{};
@@ -200,6 +203,42 @@ TEST_F(EditorIntegrationTest, AChangeWhileInactiveReachesTheHostThroughFlush) {
     OutputEvents out;
     params_ext->flush(plugin, in.clap(), out.clap());
     EXPECT_THAT(describe(out), ElementsAre("begin 3", "value 3 12.5", "end 3"));
+}
+
+// Some hosts ask for nothing but the timer: their request_callback never leads to an
+// on_main_thread (the test host's never does by itself).
+TEST_F(EditorIntegrationTest, AKnobDragReachesAHostThatNeverCallsBackOnTheMainThread) {
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 256));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    auto& view = open_editor();
+    post(view, R"({"type":"BeginParameterGesture","id":0})");
+    post(view, R"({"type":"SetParameterValue","id":0,"base":0.25})");
+    post(view, R"({"type":"EndParameterGesture","id":0})");
+    StereoBuffers buffers(64);
+    const auto process_block = [&] {
+        InputEvents in;
+        OutputEvents out;
+        clap_process_t process = buffers.process(64, in.clap(), out.clap());
+        EXPECT_NE(plugin->process(plugin, &process), CLAP_PROCESS_ERROR);
+        return describe(out);
+    };
+    // A few timer periods pass first: a host that does call back gets the chance to.
+    for (int fire = 1; fire < nivora::shell::timer_fires_without_callback; ++fire) {
+        timer_ext->on_timer(plugin, 1);
+        EXPECT_THAT(process_block(), ::testing::IsEmpty()) << "fire " << fire;
+    }
+    timer_ext->on_timer(plugin, 1);
+    EXPECT_THAT(process_block(), ElementsAre("begin 0", "value 0 0.25", "end 0"));
+    double value = 0.0;
+    ASSERT_TRUE(params_ext->get_value(plugin, 0, &value));
+    EXPECT_EQ(value, 0.25);
+
+    // Another timer's fires are not the editor's and count for nothing.
+    post(view, R"({"type":"SetParameterValue","id":0,"base":0.5})");
+    for (int fire = 0; fire < 10; ++fire)
+        timer_ext->on_timer(plugin, 77);
+    EXPECT_THAT(process_block(), ::testing::IsEmpty());
+    plugin->stop_processing(plugin);
 }
 
 TEST_F(EditorIntegrationTest,
