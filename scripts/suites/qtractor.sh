@@ -18,7 +18,7 @@
 # (a tail after the dry clip has ended, absent from the same session without it); Mix set in
 # Qtractor's own parameter form changes the sound; a session saved by Qtractor and reopened keeps
 # the changed value; every Qtractor run quits cleanly and leaves no process behind.
-# With NIVORA_QTRACTOR_EDITOR=1 the editor checks run as well (editor_checks): the editor opens
+# The editor checks (editor_checks; NIVORA_QTRACTOR_EDITOR=0 leaves them out): the editor opens
 # from the plug-in's menu inside Qtractor's plug-in window, fully drawn (screenshots through
 # tests/qtractor/x11_tool.c); a knob drag reaches Qtractor's copy of the value; closing the window
 # ends the editor's processes and it opens again; quitting with it open leaves no process.
@@ -712,7 +712,7 @@ start_qtractor reopened "$wet_qts" && record reopened
 quit_qtractor reopened
 check_saved_and_reopened "$work/saved.qts"
 
-if [ "${NIVORA_QTRACTOR_EDITOR:-0}" = 1 ]; then
+if [ "${NIVORA_QTRACTOR_EDITOR:-1}" = 1 ]; then
     step "editor"
     editor_checks
 fi
