@@ -1,9 +1,7 @@
 #include "platform/editor_client/remote_web_view.h"
 
 #include "framework/log/logger.h"
-#include "platform/linux/gtk_library.h"
 
-#include <cstdlib>
 
 namespace nivora::platform {
 namespace {
@@ -16,13 +14,7 @@ RemoteWebViewBackend::RemoteWebViewBackend(std::shared_ptr<EditorSession> sessio
     : session_(std::move(session)), libraries_(std::move(libraries)) {}
 
 bool RemoteWebViewBackend::installed() const {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return false;
-    std::vector<std::string> sonames;
-    // The library files are numbered from glib to webkit without gaps.
-    for (int file = 0; file <= static_cast<int>(gtk::GtkLibraryFile::webkit); ++file)
-        sonames.push_back(gtk_library_soname(static_cast<gtk::GtkLibraryFile>(file)));
-    return libraries_findable(sonames, libraries_);
+    return web_view_installed(libraries_);
 }
 
 bool RemoteWebViewBackend::available() {

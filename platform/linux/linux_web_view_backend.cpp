@@ -9,13 +9,7 @@
 namespace nivora::platform {
 
 bool LinuxWebViewBackend::installed() const {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return false;
-    std::vector<std::string> sonames;
-    // The library files are numbered from glib to webkit without gaps.
-    for (int file = 0; file <= static_cast<int>(gtk::GtkLibraryFile::webkit); ++file)
-        sonames.push_back(gtk_library_soname(static_cast<gtk::GtkLibraryFile>(file)));
-    return libraries_findable(sonames, libraries_);
+    return web_view_installed(libraries_);
 }
 
 bool LinuxWebViewBackend::available() {

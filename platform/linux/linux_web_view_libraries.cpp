@@ -1,5 +1,7 @@
 #include "platform/linux/linux_web_view_libraries.h"
 
+#include "platform/linux/gtk_library.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
@@ -81,6 +83,16 @@ bool libraries_findable(const std::vector<std::string>& sonames, const LibrarySe
         if (!findable(soname)) return false;
     }
     return true;
+}
+
+bool web_view_installed(const LibrarySearch& search) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    std::vector<std::string> sonames;
+    // The library files are numbered from glib to webkit without gaps.
+    for (int file = 0; file <= static_cast<int>(gtk::GtkLibraryFile::webkit); ++file)
+        sonames.push_back(gtk_library_soname(static_cast<gtk::GtkLibraryFile>(file)));
+    return libraries_findable(sonames, search);
 }
 
 } // namespace nivora::platform

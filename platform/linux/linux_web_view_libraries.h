@@ -21,6 +21,10 @@ struct LibrarySearch {
 // [any thread] This process's search: its LD_LIBRARY_PATH, the system cache, the usual folders.
 LibrarySearch system_library_search();
 
+// [any thread] DISPLAY names a display and the linker would find every library the editor
+// opens, from glib to WebKitGTK. Loads nothing.
+bool web_view_installed(const LibrarySearch& search);
+
 // [any thread] True when every one of `sonames` is loaded already, lies in one of the folders,
 // or is named in the cache. Reads the cache file and folder entries, loads nothing.
 bool libraries_findable(const std::vector<std::string>& sonames, const LibrarySearch& search);
