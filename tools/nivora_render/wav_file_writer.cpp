@@ -5,6 +5,8 @@
 #include <sndfile.h>
 
 #include <cerrno>
+#include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,10 +46,18 @@ Created WavFileWriter::create(const std::string& target, double sample_rate, std
     std::string temp = temp_template_for(target);
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
+    // An interrupt between creating the file and remembering it would leave the file behind:
+    // the signals wait until it is remembered.
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return Created::failure(cannot_write(target, std::strerror(errno)));
+    const int create_error = errno;
+    if (fd >= 0) remember_temp_file(name.data());
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (fd < 0) return Created::failure(cannot_write(target, std::strerror(create_error)));
     temp = name.data();
-    remember_temp_file(temp.c_str());
     give_usual_permissions(fd);
 
     SF_INFO info{};
