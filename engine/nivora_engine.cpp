@@ -7,20 +7,31 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#if defined(_WIN32)
 #include <random>
+#else
+#include <sys/random.h>
+#endif
 
 namespace nivora::engine {
 namespace {
 
 std::uint32_t seed_from_os() {
+#if defined(_WIN32)
     try {
         std::random_device device;
         return static_cast<std::uint32_t>(device());
     } catch (const std::exception&) {
-        // No OS source here: the clock still makes every engine sound different.
-        return static_cast<std::uint32_t>(
-            std::chrono::high_resolution_clock::now().time_since_epoch().count());
     }
+#else
+    // Not std::random_device: on Linux it calls arc4random, which older C libraries lack, and
+    // the shipped plug-in must load there.
+    std::uint32_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+#endif
+    // No OS source here: the clock still makes every engine sound different.
+    return static_cast<std::uint32_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
 
 // A bit test rather than std::isfinite, so that the sample loops vectorise.

@@ -2,20 +2,19 @@
 
 #include "framework/io/file/buffered_file.h"
 #include "framework/io/file/preset_tree.h"
+#include "framework/io/os_random.h"
 #include "framework/json/json_number.h"
 #include "framework/json/utf8.h"
 
-#include <random>
 #include <system_error>
 
 namespace nivora::shell {
 namespace {
 
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-    std::random_device random;
     // Short, so that a preset name near the system's length limit still leaves room; hidden and
     // without the preset extension, so that no scan lists it.
-    return path.parent_path() / (".nivora-save-" + json::unsigned_text(random()) + ".tmp");
+    return path.parent_path() / (".nivora-save-" + json::unsigned_text(static_cast<std::uint32_t>(io::os_random_word())) + ".tmp");
 }
 
 } // namespace
