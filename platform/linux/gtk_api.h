@@ -1,5 +1,6 @@
 // Our own C declarations of the few GLib, GTK 3, GDK, Xlib, libsoup, JavaScriptCore and
-// WebKitGTK 4.1 functions the editor uses, called through pointers resolved with dlopen/dlsym.
+// WebKitGTK functions the editor uses (the same in WebKitGTK 4.1 and 4.0), called through
+// pointers resolved with dlopen/dlsym.
 // The plug-in must load on machines without these libraries (or their headers), so nothing here
 // links against them. The names and types copy the real ones; a test compiles this list against
 // the system headers and checks every signature and constant.

@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_library.h"
 
 #include "framework/log/logger.h"
+#include "platform/linux/linux_web_view_libraries.h"
 
 #include <array>
 #include <dlfcn.h>
@@ -26,7 +27,8 @@ std::string last_dl_error() {
 
 } // namespace
 
-std::string gtk_library_soname(gtk::GtkLibraryFile file) {
+std::string gtk_library_soname(gtk::GtkLibraryFile file, WebKitSeries series) {
+    const bool v4_0 = series == WebKitSeries::v4_0;
     switch (file) {
     case gtk::GtkLibraryFile::glib:
         return "libglib-2.0.so.0";
@@ -45,11 +47,11 @@ std::string gtk_library_soname(gtk::GtkLibraryFile file) {
     case gtk::GtkLibraryFile::gtk:
         return "libgtk-3.so.0";
     case gtk::GtkLibraryFile::soup:
-        return "libsoup-3.0.so.0";
+        return v4_0 ? "libsoup-2.4.so.1" : "libsoup-3.0.so.0";
     case gtk::GtkLibraryFile::jsc:
-        return "libjavascriptcoregtk-4.1.so.0";
+        return v4_0 ? "libjavascriptcoregtk-4.0.so.18" : "libjavascriptcoregtk-4.1.so.0";
     case gtk::GtkLibraryFile::webkit:
-        return "libwebkit2gtk-4.1.so.0";
+        return v4_0 ? "libwebkit2gtk-4.0.so.37" : "libwebkit2gtk-4.1.so.0";
     }
     return {};
 }
@@ -90,8 +92,17 @@ Result<gtk::GtkApi> open_gtk_api(const std::function<std::string(gtk::GtkLibrary
 
 Result<const gtk::GtkApi*> shared_gtk_api() {
     static const Result<gtk::GtkApi> opened = [] {
-        auto result = open_gtk_api();
-        if (!result) {
+        // Chosen before anything is opened: a half-opened 4.1 followed by 4.0 would bring both
+        // libsoups into the process.
+        const auto series = installed_webkit_series(system_library_search());
+        auto result = open_gtk_api([series](gtk::GtkLibraryFile file) {
+            return gtk_library_soname(file, series.value_or(WebKitSeries::v4_1));
+        });
+        if (result) {
+            log::write(log::Level::Info, log_target,
+                       series == WebKitSeries::v4_0 ? "editor libraries: WebKitGTK 4.0 (libsoup 2)"
+                                                    : "editor libraries: WebKitGTK 4.1 (libsoup 3)");
+        } else {
             log::write(log::Level::Info, log_target,
                        "editor libraries unavailable: " + result.error());
         }

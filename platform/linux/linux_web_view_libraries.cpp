@@ -85,14 +85,21 @@ bool libraries_findable(const std::vector<std::string>& sonames, const LibrarySe
     return true;
 }
 
+std::optional<WebKitSeries> installed_webkit_series(const LibrarySearch& search) {
+    for (const WebKitSeries series : {WebKitSeries::v4_1, WebKitSeries::v4_0}) {
+        std::vector<std::string> sonames;
+        // The library files are numbered from glib to webkit without gaps.
+        for (int file = 0; file <= static_cast<int>(gtk::GtkLibraryFile::webkit); ++file)
+            sonames.push_back(gtk_library_soname(static_cast<gtk::GtkLibraryFile>(file), series));
+        if (libraries_findable(sonames, search)) return series;
+    }
+    return std::nullopt;
+}
+
 bool web_view_installed(const LibrarySearch& search) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return false;
-    std::vector<std::string> sonames;
-    // The library files are numbered from glib to webkit without gaps.
-    for (int file = 0; file <= static_cast<int>(gtk::GtkLibraryFile::webkit); ++file)
-        sonames.push_back(gtk_library_soname(static_cast<gtk::GtkLibraryFile>(file)));
-    return libraries_findable(sonames, search);
+    return installed_webkit_series(search).has_value();
 }
 
 } // namespace nivora::platform

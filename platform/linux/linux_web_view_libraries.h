@@ -2,7 +2,10 @@
 // offered to hosts before anything of GTK may be touched.
 #pragma once
 
+#include "platform/linux/gtk_library.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +24,11 @@ struct LibrarySearch {
 // [any thread] This process's search: its LD_LIBRARY_PATH, the system cache, the usual folders.
 LibrarySearch system_library_search();
 
-// [any thread] DISPLAY names a display and the linker would find every library the editor
-// opens, from glib to WebKitGTK. Loads nothing.
+// [any thread] The WebKitGTK series whose every library, from glib to WebKitGTK, the linker would
+// find; 4.1 where both are. Loads nothing.
+std::optional<WebKitSeries> installed_webkit_series(const LibrarySearch& search);
+
+// [any thread] DISPLAY names a display and one WebKitGTK series is installed. Loads nothing.
 bool web_view_installed(const LibrarySearch& search);
 
 // [any thread] True when every one of `sonames` is loaded already, lies in one of the folders,

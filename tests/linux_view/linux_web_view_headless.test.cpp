@@ -2,6 +2,7 @@
 // runs in a child process, because whether GTK got loaded is a property of the whole process.
 #include "platform/linux/gtk_library.h"
 #include "platform/linux/linux_web_view_backend.h"
+#include "platform/linux/linux_web_view_libraries.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
 namespace nivora::platform {
@@ -138,6 +140,51 @@ TEST(LinuxWebViewHeadless, InstalledAnswersFromDisplayAndLibraryFilesAlone) {
               }),
               libraries_installed() ? "yes" : "no");
     std::filesystem::remove_all(folder);
+}
+
+// Debian 11 and Ubuntu 20.04 carry only the libsoup 2 build of WebKitGTK (4.0); where both are
+// installed 4.1 is used, and a series with one library missing is never chosen (opening half
+// of 4.1 and then 4.0 would put both libsoups in one process).
+TEST(LinuxWebViewHeadless, ChoosesTheWebKitSeriesWhoseLibrariesAreAllThere) {
+    using enum WebKitSeries;
+    using gtk::GtkLibraryFile;
+    struct Case {
+        const char* what;
+        std::vector<WebKitSeries> complete;
+        std::vector<std::string> loose; // single files beside them
+        std::optional<WebKitSeries> expected;
+    };
+    const Case cases[] = {
+        {"neither", {}, {}, std::nullopt},
+        {"4.0 only", {v4_0}, {}, v4_0},
+        {"4.1 only", {v4_1}, {}, v4_1},
+        {"both", {v4_0, v4_1}, {}, v4_1},
+        {"4.1 without its libsoup, 4.0 whole", {v4_0},
+         {"libwebkit2gtk-4.1.so.0", "libjavascriptcoregtk-4.1.so.0"}, v4_0},
+        {"4.0's WebKit with 4.1's libsoup", {},
+         {"libwebkit2gtk-4.0.so.37", "libjavascriptcoregtk-4.0.so.18", "libsoup-3.0.so.0"},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "/tmp/nivora-series-" + std::to_string(getpid());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const WebKitSeries series : c.complete) {
+            for (int file = 0; file <= static_cast<int>(GtkLibraryFile::webkit); ++file)
+                std::ofstream(folder + "/" +
+                              gtk_library_soname(static_cast<GtkLibraryFile>(file), series));
+        }
+        if (c.complete.empty()) {
+            // The GTK half alone, so only the WebKit part decides.
+            for (int file = 0; file < static_cast<int>(GtkLibraryFile::soup); ++file)
+                std::ofstream(folder + "/" + gtk_library_soname(static_cast<GtkLibraryFile>(file)));
+        }
+        for (const std::string& name : c.loose)
+            std::ofstream(folder + "/" + name);
+        EXPECT_EQ(installed_webkit_series({{folder}, "/nonexistent/ld.so.cache", {}}), c.expected);
+        std::filesystem::remove_all(folder);
+    }
 }
 
 TEST(LinuxWebViewHeadless, TheLinkerCacheNamesALibraryOnlyAsAWholeName) {
