@@ -4,9 +4,9 @@
 #include "tools/nivora_render/audio_source.h"
 
 #include <memory>
+#include <sndfile.h> // SNDFILE: its struct tag differs between libsndfile releases
 #include <string>
 
-typedef struct sf_private_tag SNDFILE;
 
 namespace nivora::render {
 

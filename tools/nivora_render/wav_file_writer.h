@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <sndfile.h> // SNDFILE: its struct tag differs between libsndfile releases
 #include <string>
 
-typedef struct sf_private_tag SNDFILE;
 
 namespace nivora::render {
 
