@@ -8,6 +8,10 @@
  *       finds where sound starts in a recording of that clip and prints, in dB full scale,
  *       "onset=<s> body_db=<x> tail_db=<y>": the level while the clip plays and over the second
  *       after it has ended (-200 for digital silence). Exits 1 when the recording holds no sound.
+ *   wav_tool wet WET.wav DRY.wav
+ *       compares a render with its dry input and prints "finite=<yes|no> diff_db=<x> tail_db=<y>":
+ *       the level of wet minus dry while the input lasts, and of the wet file after it. Exits 1
+ *       unless every sample is finite, the reverb changed the sound and left a tail.
  */
 #include <math.h>
 #include <sndfile.h>
@@ -61,22 +65,30 @@ static double level_db(const float *buf, int chans, long frames, long from, long
     return ms > 1e-20 ? 10.0 * log10(ms) : -200.0;
 }
 
-static int measure(const char *path, double seconds) {
-    SF_INFO info;
-    memset(&info, 0, sizeof info);
-    SNDFILE *f = sf_open(path, SFM_READ, &info);
+/* The whole file as interleaved floats (free() it), or NULL with the reason printed. */
+static float *read_all(const char *path, SF_INFO *info) {
+    memset(info, 0, sizeof *info);
+    SNDFILE *f = sf_open(path, SFM_READ, info);
     if (f == NULL) {
         fprintf(stderr, "cannot read %s: %s\n", path, sf_strerror(NULL));
-        return 2;
+        return NULL;
     }
-    const long frames = (long)info.frames;
-    float *buf = malloc((size_t)(frames > 0 ? frames : 1) * (size_t)info.channels * sizeof *buf);
+    const long frames = (long)info->frames;
+    float *buf = malloc((size_t)(frames > 0 ? frames : 1) * (size_t)info->channels * sizeof *buf);
     if (buf == NULL || sf_readf_float(f, buf, frames) != frames) {
-        sf_close(f);
+        fprintf(stderr, "cannot read the samples of %s\n", path);
         free(buf);
-        return 2;
+        buf = NULL;
     }
     sf_close(f);
+    return buf;
+}
+
+static int measure(const char *path, double seconds) {
+    SF_INFO info;
+    float *buf = read_all(path, &info);
+    if (buf == NULL) return 2;
+    const long frames = (long)info.frames;
     /* The clip starts with a full-scale pluck; a threshold far above 16-bit noise finds it. */
     long onset = -1;
     for (long i = 0; i < frames * info.channels && onset < 0; ++i) {
@@ -98,9 +110,39 @@ static int measure(const char *path, double seconds) {
     return tail_recorded ? 0 : 1;
 }
 
+static int wet(const char *wet_path, const char *dry_path) {
+    SF_INFO wi, di;
+    float *w = read_all(wet_path, &wi);
+    float *d = read_all(dry_path, &di);
+    int rc = 2;
+    if (w != NULL && d != NULL && wi.channels == di.channels && wi.frames >= di.frames) {
+        const int chans = wi.channels;
+        int finite = 1;
+        for (long i = 0; i < (long)wi.frames * chans; ++i) finite &= isfinite(w[i]) != 0;
+        double sum = 0.0;
+        for (long i = 0; i < (long)di.frames * chans; ++i) {
+            const double e = (double)w[i] - d[i];
+            sum += e * e;
+        }
+        const double ms = di.frames > 0 ? sum / (double)(di.frames * chans) : 0.0;
+        const double diff = ms > 1e-20 ? 10.0 * log10(ms) : -200.0;
+        const double tail = level_db(w, chans, (long)wi.frames, (long)di.frames, (long)wi.frames);
+        printf("finite=%s diff_db=%.1f tail_db=%.1f\n", finite ? "yes" : "no", diff, tail);
+        rc = finite && diff > -60.0 && tail > -100.0 ? 0 : 1;
+    } else if (w != NULL && d != NULL) {
+        fprintf(stderr, "the files do not match: %d/%d channels, %ld/%ld frames\n", wi.channels,
+                di.channels, (long)wi.frames, (long)di.frames);
+    }
+    free(w);
+    free(d);
+    return rc;
+}
+
 int main(int argc, char **argv) {
     if (argc == 4 && strcmp(argv[1], "clip") == 0) return write_clip(argv[2], atof(argv[3]));
     if (argc == 4 && strcmp(argv[1], "measure") == 0) return measure(argv[2], atof(argv[3]));
-    fprintf(stderr, "usage: wav_tool clip OUT.wav SECONDS | wav_tool measure REC.wav SECONDS\n");
+    if (argc == 4 && strcmp(argv[1], "wet") == 0) return wet(argv[2], argv[3]);
+    fprintf(stderr, "usage: wav_tool clip OUT.wav SECONDS | wav_tool measure REC.wav SECONDS | "
+                    "wav_tool wet WET.wav DRY.wav\n");
     return 2;
 }
