@@ -8,5 +8,7 @@
 #include "ext/log.h"
 #include "ext/note-ports.h"
 #include "ext/params.h"
+#include "ext/preset-load.h"
 #include "ext/state.h"
 #include "ext/timer-support.h"
+#include "factory/preset-discovery.h"
