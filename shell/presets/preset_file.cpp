@@ -28,16 +28,38 @@ std::string display_path(const std::filesystem::path& path) {
 #endif
 }
 
-Result<Unit> load_preset_file(const std::filesystem::path& path, state::StateDomains& domains) {
+std::string plain_text(std::string_view editor_text) {
+    std::string text;
+    std::size_t at = 0;
+    while (at < editor_text.size()) {
+        if (editor_text.substr(at, 2) != "$n") {
+            text += editor_text[at++];
+            continue;
+        }
+        // The editor trims the pieces around its break.
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        text += '\n';
+        at += 2;
+        while (at < editor_text.size() && editor_text[at] == ' ')
+            ++at;
+    }
+    return text;
+}
+
+Result<Unit, PresetFileError> load_preset_file(const std::filesystem::path& path,
+                                               state::StateDomains& domains) {
+    using R = Result<Unit, PresetFileError>;
     auto reader = io::FileReader::open(path);
     if (!reader) {
-        return Result<Unit>::failure("Error opening preset file " + display_path(path) + ": $n" +
-                                     reader.error());
+        return R::failure(
+            {"Error opening preset file " + display_path(path) + ": $n" + reader.error().text,
+             reader.error().number});
     }
     auto loaded = state::load_state(domains, **reader);
     if (!loaded) {
-        return Result<Unit>::failure("Error loading preset file " + display_path(path) + ": $n" +
-                                     loaded.error());
+        return R::failure(
+            {"Error loading preset file " + display_path(path) + ": $n" + loaded.error()});
     }
     return Unit{};
 }

@@ -248,7 +248,7 @@ bool PresetModule::load_requested_preset(MainThread& main, TickContext& /*tick*/
     pending_load_.reset();
     auto loaded = load_preset_file(path, main.tick_state.domains);
     if (!loaded) {
-        push_error(main, loaded.error());
+        push_error(main, loaded.error().message);
         return false;
     }
     update_meta_for_file(path);

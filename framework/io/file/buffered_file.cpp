@@ -20,12 +20,16 @@ std::string last_system_error() {
     return std::generic_category().message(errno);
 }
 
-Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem::path& path) {
-    using R = Result<std::unique_ptr<FileReader>>;
+Result<std::unique_ptr<FileReader>, SystemError>
+FileReader::open(const std::filesystem::path& path) {
+    using R = Result<std::unique_ptr<FileReader>, SystemError>;
     std::unique_ptr<FileReader> reader(new FileReader());
     errno = 0;
     reader->file_ = open_file(path, false);
-    if (reader->file_ == nullptr) return R::failure(last_system_error());
+    if (reader->file_ == nullptr) {
+        const int number = errno;
+        return R::failure({number, std::generic_category().message(number)});
+    }
     std::setvbuf(reader->file_, reader->buffer_, _IOFBF, sizeof reader->buffer_);
     return reader;
 }

@@ -8,15 +8,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace nivora::io {
 
 inline constexpr std::size_t file_buffer_size = 8 * 1024;
 
+// A call the system refused: its error number and the system's text for it.
+struct SystemError {
+    int number = 0;
+    std::string text;
+};
+
 class FileReader final : public state::ByteReader {
   public:
-    // Opens an existing file for reading; fails with the system's text.
-    static Result<std::unique_ptr<FileReader>> open(const std::filesystem::path& path);
+    // Opens an existing file for reading; fails with the system's error.
+    static Result<std::unique_ptr<FileReader>, SystemError> open(const std::filesystem::path& path);
     ~FileReader() override;
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
