@@ -3,6 +3,7 @@
 #include "framework/boundary.h"
 #include "plugin/descriptor.h"
 #include "plugin/factory.h"
+#include "plugin/preset_discovery_factory.h"
 
 #include <atomic>
 #include <cstring>
@@ -75,8 +76,9 @@ const void* entry_get_factory(const char* factory_id) noexcept {
         static_cast<const void*>(nullptr),
         [&]() -> const void* {
             if (s.broken || !s.initialised) return nullptr;
-            if (std::strcmp(factory_id, CLAP_PLUGIN_FACTORY_ID) != 0) return nullptr;
-            return &plugin_factory();
+            if (std::strcmp(factory_id, CLAP_PLUGIN_FACTORY_ID) == 0) return &plugin_factory();
+            if (is_preset_discovery_factory_id(factory_id)) return &preset_discovery_factory();
+            return nullptr;
         },
         [&] { s.broken = true; });
 }

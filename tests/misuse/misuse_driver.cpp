@@ -628,9 +628,15 @@ class Run {
             "clap.plugin-factor",   nullptr};
         const char* id = in_.pick(ids);
         note(std::string("entry.get_factory(") + (id ? id : "null") + ")");
+        const void* answer = lib_.entry->get_factory(id);
+        if (id != nullptr && std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0) {
+            const bool right = entry_count_ > 0 ? answer != nullptr && answer != lib_.factory : answer == nullptr;
+            expect(right, "get_factory answered wrongly");
+            return;
+        }
         const void* expected =
             id != nullptr && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 && entry_count_ > 0 ? lib_.factory : nullptr;
-        expect(lib_.entry->get_factory(id) == expected, "get_factory answered wrongly");
+        expect(answer == expected, "get_factory answered wrongly");
     }
     const clap_plugin_factory_t* factory_arg() {
         const clap_plugin_factory_t* f = in_.chance(24) ? nullptr : lib_.factory;
