@@ -19,6 +19,8 @@ const void* find_extension(const char* id) {
         {CLAP_EXT_UNDO_DELTA, &undo_delta_extension()},
         {CLAP_EXT_GUI, &gui_extension()},
         {CLAP_EXT_TIMER_SUPPORT, &timer_support_extension()},
+        {CLAP_EXT_PRESET_LOAD, &preset_load_extension()},
+        {CLAP_EXT_PRESET_LOAD_COMPAT, &preset_load_extension()},
     };
     for (const Row& row : rows) {
         if (std::strcmp(id, row.id) == 0) return row.table;

@@ -17,5 +17,6 @@ const clap_plugin_state_t& state_extension();
 const clap_plugin_undo_delta_t& undo_delta_extension();
 const clap_plugin_gui_t& gui_extension();
 const clap_plugin_timer_support_t& timer_support_extension();
+const clap_plugin_preset_load_t& preset_load_extension();
 
 } // namespace nivora::plugin

@@ -2,8 +2,9 @@
 // thread handed back, editor messages, presets, undo) is applied here in one fixed order, and
 // the editor, the host and the audio thread are then told what changed.
 //
-// Three callers run it, all on the host's main thread: the host's on_main_thread, the host's
-// clap.params flush while the instance is not activated, and the end of init.
+// Three callers run it, all on the host's main thread: the host's on_main_thread (also run by a
+// host's preset load itself), the host's clap.params flush while the instance is not activated,
+// and the end of init.
 #pragma once
 
 #include "shell/main_thread/editor_event.h"

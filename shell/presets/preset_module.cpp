@@ -246,9 +246,9 @@ bool PresetModule::load_requested_preset(MainThread& main, TickContext& /*tick*/
     if (!pending_load_) return false;
     const std::filesystem::path path = std::move(*pending_load_);
     pending_load_.reset();
-    auto loaded = load_preset_file(path, main.tick_state.domains);
-    if (!loaded) {
-        push_error(main, loaded.error().message);
+    load_outcome_ = load_preset_file(path, main.tick_state.domains);
+    if (!*load_outcome_) {
+        push_error(main, load_outcome_->error().message);
         return false;
     }
     update_meta_for_file(path);

@@ -8,6 +8,7 @@
 #include "framework/state/preset_meta.h"
 #include "shell/main_thread/tick_hooks.h"
 #include "shell/presets/preset_baseline.h"
+#include "shell/presets/preset_file.h"
 #include "shell/presets/preset_platform.h"
 #include "shell/undo/preset_link.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nivora::shell {
@@ -59,6 +61,10 @@ class PresetModule final : public PresetHooks, public PresetLink {
     const io::PresetWheel& wheel() const { return wheel_; }
     const io::PresetFolderNode& tree() const { return tree_; }
     const std::optional<std::filesystem::path>& pending_load() const { return pending_load_; }
+    // [main thread] How the newest load the tick performed went, until taken.
+    std::optional<Result<Unit, PresetFileError>> take_load_outcome() {
+        return std::exchange(load_outcome_, std::nullopt);
+    }
     const state::PresetMeta& meta() const { return meta_domain_.get(); }
     state::PresetMetaDomain& meta_domain() { return meta_domain_; }
     const PresetBaseline& baseline() const { return baseline_; }
@@ -112,6 +118,7 @@ class PresetModule final : public PresetHooks, public PresetLink {
     io::PresetWheel wheel_{std::string(default_preset_name)};
     io::PresetFolderNode tree_;
     std::optional<std::filesystem::path> pending_load_;
+    std::optional<Result<Unit, PresetFileError>> load_outcome_;
     // A host state load happened in this tick: load requests of this tick are dropped.
     bool drop_loads_this_tick_ = false;
     state::PresetMetaDomain meta_domain_{"PresetMeta", state::PresetMeta{}, true};

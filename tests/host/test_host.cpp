@@ -84,6 +84,14 @@ const clap_plugin_factory_t* PluginLibrary::factory() {
     return factory;
 }
 
+namespace {
+
+std::string text_or_null(const char* text) {
+    return text != nullptr ? text : "null";
+}
+
+} // namespace
+
 TestHost& TestHost::self(const clap_host_t* host) { return *static_cast<TestHost*>(host->host_data); }
 
 int TestHost::count(const std::string& call) const {
@@ -120,6 +128,7 @@ TestHost::TestHost(HostOptions options) : options_(options) {
             if (o.gui && name == CLAP_EXT_GUI) return &host.gui_;
             if (o.timer_support && name == CLAP_EXT_TIMER_SUPPORT) return &host.timer_;
             if (o.undo && name == CLAP_EXT_UNDO) return &host.undo_;
+            if (o.preset_load && name == CLAP_EXT_PRESET_LOAD) return &host.preset_load_;
             return nullptr;
         };
     }
@@ -166,6 +175,17 @@ TestHost::TestHost(HostOptions options) : options_(options) {
     undo_.request_redo = [](const clap_host_t* h) { self(h).calls.push_back("undo.request_redo"); };
     undo_.set_wants_context_updates = [](const clap_host_t* h, bool) {
         self(h).calls.push_back("undo.set_wants_context_updates");
+    };
+    preset_load_.loaded = [](const clap_host_t* h, uint32_t kind, const char* location,
+                             const char* load_key) {
+        self(h).calls.push_back("preset_load.loaded:" + std::to_string(kind) + ":" +
+                                text_or_null(location) + ":" + text_or_null(load_key));
+    };
+    preset_load_.on_error = [](const clap_host_t* h, uint32_t kind, const char* location,
+                               const char* load_key, int32_t os_error, const char* message) {
+        self(h).calls.push_back("preset_load.on_error:" + std::to_string(kind) + ":" +
+                                text_or_null(location) + ":" + text_or_null(load_key) + ":" +
+                                std::to_string(os_error) + ":" + text_or_null(message));
     };
 }
 

@@ -40,6 +40,7 @@ struct HostOptions {
     bool gui = false;
     bool timer_support = false;
     bool undo = false;
+    bool preset_load = false;
     bool get_extension = true;
     const char* name = "Nivora Test Host";
     const char* vendor = "Vesk Audio";
@@ -63,7 +64,9 @@ public:
 
     // Everything the plug-in called, in order: "request_callback", "params.request_flush",
     // "params.rescan:<flags>", "latency.changed", "undo.begin_change", "undo.change_made:<name>",
-    // "undo.cancel_change", "gui.request_resize:<w>x<h>", "get_extension:<id>".
+    // "undo.cancel_change", "gui.request_resize:<w>x<h>", "get_extension:<id>",
+    // "preset_load.loaded:<kind>:<location>:<load_key or null>",
+    // "preset_load.on_error:<kind>:<location>:<load_key or null>:<os_error>:<message>".
     std::vector<std::string> calls;
     // Off for audio-thread tests: recording a call allocates. Callback requests are counted always,
     // and recorded only when made on the thread that built the host.
@@ -87,6 +90,7 @@ private:
     clap_host_gui_t gui_{};
     clap_host_timer_support_t timer_{};
     clap_host_undo_t undo_{};
+    clap_host_preset_load_t preset_load_{};
 };
 
 } // namespace nivora::testing

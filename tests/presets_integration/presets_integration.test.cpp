@@ -134,6 +134,10 @@ class PresetsIntegrationTest : public ::testing::Test {
     void write_preset(const fs::path& relative, const std::string& bytes) {
         temp.write(fs::path("Vesk Audio") / "Nivora" / "Presets" / relative, bytes);
     }
+    std::string write_preset_file(const fs::path& relative, const std::string& bytes) {
+        write_preset(relative, bytes);
+        return (preset_folder() / relative).string();
+    }
 
     // A new instance, initialised, its first scan taken over, with the editor played here.
     const clap_plugin_t* create(const clap_host_t* clap_host) {
@@ -175,6 +179,17 @@ class PresetsIntegrationTest : public ::testing::Test {
         }
         return "(none)";
     }
+    // The base value the editor was last sent for `id`, as its JSON text.
+    std::string editor_base(clap_id id) const {
+        const std::string prefix = R"({"id":)" + std::to_string(id) + R"(,"base":)";
+        for (auto it = events->rbegin(); it != events->rend(); ++it) {
+            const std::string detail = it->detail.value_or("");
+            if (it->name != "VeskPlugin__ParameterValue" || !detail.starts_with(prefix)) continue;
+            const std::string rest = detail.substr(prefix.size());
+            return rest.substr(0, rest.find(','));
+        }
+        return "(none)";
+    }
     std::string save(const clap_plugin_t* plugin) {
         const auto* state =
             static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
@@ -195,6 +210,7 @@ class PresetsIntegrationTest : public ::testing::Test {
     TestHost host{[] {
         HostOptions options;
         options.log = true;
+        options.preset_load = true;
         return options;
     }()};
     std::shared_ptr<nivora::platform::FakeNativeMenu> menu =
@@ -388,4 +404,47 @@ TEST_F(PresetsIntegrationTest, NegativeZeroFromTheHostMatchesAPresetsZero) {
     nivora::testing::OutputEvents out;
     params->flush(plugin, in.clap(), out.clap());
     EXPECT_EQ(last("StateDomain_PresetMeta"), meta("Init Preset.nvr", "Init Preset", false));
+}
+
+// The host's preset browser loads a file through the same load as the editor's: the editor
+// shows the new values and the clean preset, and one undo brings the edited sound back.
+TEST_F(PresetsIntegrationTest, AHostPresetLoadReachesTheEditorAsOneUndoStep) {
+    write_preset("Init Preset.nvr", preset_with(0.1, 1));
+    const std::string file = write_preset_file("sub/A.nvr", preset_with(0.3, 3));
+    const clap_plugin_t* plugin = create(host.clap());
+    send(plugin, {R"({"type":"SetParameterValue","id":3,"base":8})"});
+    events->clear();
+    host.clear();
+
+    const auto* load = static_cast<const clap_plugin_preset_load_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_PRESET_LOAD));
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(
+        load->from_location(plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+    EXPECT_EQ(host.count("preset_load.loaded:0:" + file + ":null"), 1);
+    EXPECT_EQ(editor_base(0), "0.3");
+    EXPECT_EQ(editor_base(3), "3.0");
+    EXPECT_EQ(last("StateDomain_PresetMeta"), meta("sub/A.nvr", "A", false));
+
+    send(plugin, {R"({"type":"Undo"})"});
+    EXPECT_EQ(value(plugin, 0), 0.1);
+    EXPECT_EQ(value(plugin, 3), 8.0);
+    EXPECT_EQ(last("StateDomain_PresetMeta"), meta("Init Preset.nvr", "Init Preset", true));
+}
+
+// An editor's preset choice still waiting for the tick is applied first: it can neither replace
+// the host's load nor be reported as it.
+TEST_F(PresetsIntegrationTest, AnEditorPresetChoiceWaitingForTheTickGoesBeforeAHostLoad) {
+    write_preset("Init Preset.nvr", preset_with(0.1, 1));
+    write_preset("A.nvr", preset_with(0.3, 3));
+    const std::string file = write_preset_file("B.nvr", preset_with(0.6, 6));
+    const clap_plugin_t* plugin = create(host.clap());
+    main(plugin).tick_state.post_editor_message(next);
+
+    const auto* load = static_cast<const clap_plugin_preset_load_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_PRESET_LOAD));
+    EXPECT_TRUE(
+        load->from_location(plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+    EXPECT_EQ(value(plugin, 0), 0.6);
+    EXPECT_EQ(last("StateDomain_PresetMeta"), meta("B.nvr", "B", false));
 }
