@@ -2,6 +2,7 @@
 
 #include "product/params/number_text.h"
 #include "product/params/param_table.h"
+#include "product/params/param_units.h"
 #include "product/params/white_space.h"
 
 #include <cmath>
@@ -9,13 +10,9 @@
 namespace nivora::product {
 namespace {
 
-constexpr double ln_1000 = 6.907755278982137;
-constexpr double ln_50 = 3.912023005428146;
 constexpr double min_cut_hz = 20.0;
-constexpr double max_cut_hz = 20000.0;
 constexpr double min_length_ms = 5.0;
 constexpr double linear_length_end_ms = 1000.0;
-constexpr double infinite_length_ms = 50000.0;
 
 // Clamps into [0, 1] and keeps a NaN, so that NaN texts stay visible.
 double clamp_position(double position) {
@@ -92,10 +89,7 @@ std::optional<double> parse_cut_frequency(std::string_view text) {
     }
     const auto parsed = parse_number(number);
     if (!parsed) return std::nullopt;
-    double hz = *parsed * multiplier;
-    if (hz < min_cut_hz) hz = min_cut_hz;
-    if (hz > max_cut_hz) hz = max_cut_hz;
-    return std::log(hz / min_cut_hz) / ln_1000;
+    return cut_position(*parsed * multiplier);
 }
 
 std::optional<double> parse_length(std::string_view text) {
@@ -111,11 +105,7 @@ std::optional<double> parse_length(std::string_view text) {
     }
     const auto parsed = parse_number(number);
     if (!parsed) return std::nullopt;
-    const double ms = *parsed * multiplier;
-    if (!std::isfinite(ms) || ms >= infinite_length_ms) return 1.0;
-    if (ms <= min_length_ms) return 0.0;
-    if (ms <= linear_length_end_ms) return (ms - min_length_ms) / 995.0 * 0.5;
-    return 0.5 + 0.5 * std::log(ms / linear_length_end_ms) / ln_50;
+    return length_position(*parsed * multiplier);
 }
 
 } // namespace
@@ -145,7 +135,7 @@ std::optional<double> parse_value(std::uint32_t id, std::string_view text) {
     case ValueClass::Percent: {
         const auto number = parse_number(text);
         if (!number) return std::nullopt;
-        return *number / 100.0;
+        return fraction_of_percent(*number);
     }
     case ValueClass::Decibels:
     case ValueClass::Hertz:
