@@ -6,6 +6,7 @@
 #include "shell/gui/editor_setup.h"
 #include "shell/main_thread/main_thread.h"
 #include "shell/main_thread/tick.h"
+#include "shell/presets/factory_folder.h"
 #include "shell/presets/preset_setup.h"
 
 namespace nivora::plugin {
@@ -29,6 +30,8 @@ Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance)
         shell::query_host_extension(host, CLAP_EXT_UNDO));
     // I6 Preset folder, created with its parents; a failure is logged and init goes on.
     std::filesystem::path preset_folder = shell::create_preset_folder();
+    // The factory bank, written once: only while the folder holds no "Factory" folder.
+    shell::install_factory_presets(preset_folder);
     // I7 Preset module with its PresetMeta domain, and the undo history; "Init Preset.nvr" is
     // requested for the tick of I13.
     shell::install_presets_and_undo(*main, std::move(preset_folder), shell::preset_platform());

@@ -122,6 +122,8 @@ class EditorEndToEnd : public ::testing::Test {
         const fs::path presets = home / "programdata" / "Vesk Audio" / "Nivora" / "Presets";
         write_file(presets / "First.nvr", testing::preset_with(0.25, 2.0));
         write_file(presets / "Second.nvr", testing::preset_with(0.75, 7.0));
+        // A Factory folder of the user's own, empty: no factory bank between the two.
+        fs::create_directories(presets / "Factory");
         // The plug-in logs to stderr; keep it in a file the test reads.
         fs::create_directories(artifacts);
         log_path_ = artifacts / ("plugin-" + std::to_string(::getpid()) + ".log");

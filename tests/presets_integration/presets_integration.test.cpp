@@ -4,6 +4,7 @@
 #include "platform/fake/fake_menu_and_dialog.h"
 #include "plugin/entry.h"
 #include "plugin/plugin_instance.h"
+#include "product/presets/factory_presets.h"
 #include "shell/main_thread/main_thread.h"
 #include "shell/presets/preset_platform.h"
 #include "shell/undo/undo_delta.h"
@@ -12,6 +13,7 @@
 #include "tests/host/test_host.h"
 #include "tests/preset_file_bytes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -447,4 +449,40 @@ TEST_F(PresetsIntegrationTest, AnEditorPresetChoiceWaitingForTheTickGoesBeforeAH
         load->from_location(plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
     EXPECT_EQ(value(plugin, 0), 0.6);
     EXPECT_EQ(last("StateDomain_PresetMeta"), meta("B.nvr", "B", false));
+}
+
+// The factory bank is found like any other presets: in the menu, in the stepping order, and a
+// factory preset saved again by the user is the same file byte for byte.
+TEST_F(PresetsIntegrationTest, TheFactoryBankIsInTheMenuAndTheSteppingOrder) {
+    const clap_plugin_t* plugin = create(host.clap());
+    std::vector<std::string> names; // raw byte order, as the scan sorts them
+    for (const auto& preset : nivora::product::factory_presets())
+        names.emplace_back(preset.name);
+    std::sort(names.begin(), names.end());
+
+    send(plugin, {R"({"type":"OpenPresetSelection","x":3,"y":4})"});
+    ASSERT_EQ(menu->shown.size(), 1u);
+    ASSERT_EQ(menu->shown[0].items.size(), 1u);
+    const auto& submenu = menu->shown[0].items[0];
+    EXPECT_EQ(submenu.text, "Factory");
+    std::vector<std::string> shown;
+    for (const auto& item : submenu.children)
+        shown.push_back(item.text);
+    EXPECT_EQ(shown, names);
+
+    // Stepping sorts names ignoring case: the same order for these names.
+    for (const std::string& name : names) {
+        send(plugin, {next});
+        EXPECT_EQ(last("StateDomain_PresetMeta"), meta("Factory/" + name + ".nvr", name, false));
+    }
+
+    dialog->answer = std::optional<fs::path>(preset_folder() / "Again.nvr");
+    send(plugin, {R"({"type":"SavePreset"})"});
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(preset_folder() / "Again.nvr"),
+              bytes(preset_folder() / "Factory" / (names.back() + ".nvr")));
+    EXPECT_EQ(main(plugin).tick_state.errors.pending().size(), 0u);
 }

@@ -188,6 +188,8 @@ class ThreadStress : public ::testing::Test {
         const std::string preset{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
         ASSERT_FALSE(preset.empty());
         for (const char* name : {"Bright.nvr", "Dark.nvr"}) std::ofstream(presets / name, std::ios::binary) << preset;
+        // A Factory folder of the user's own, empty: no factory bank among the two.
+        fs::create_directories(presets / "Factory");
 
         gui::EditorPlatform platform;
         platform.backend = backend_;

@@ -128,6 +128,8 @@ class WindowsPresetsTest : public ::testing::Test {
 } // namespace
 
 TEST_F(WindowsPresetsTest, NamesOutsideTheCodePageAndBackslashedPaths) {
+    // A Factory folder of the user's own, empty: no factory bank before the sub-folder.
+    fs::create_directories(preset_folder() / L"Factory");
     write_preset(L"Init Preset.nvr", 0.1);
     write_preset(fs::path(L"Sous-dossier \u00e9") / L"Caf\u00e9 \u266b.nvr", 0.6);
     create();
