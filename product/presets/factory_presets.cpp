@@ -5,7 +5,8 @@
 namespace nivora::product {
 namespace {
 
-// Length sets the time the tail takes to fall by 30 dB, so a room's RT60 is twice its Length.
+// Length is the time the tail takes to fall by 30 dB, so a room's RT60 is twice its Length (below
+// about 200 ms the bands' own ringing sets the pace instead).
 // Tone near 86 % leaves every band decaying alike; lower darkens the tail as it fades. Rate is
 // how often each band's sparkle is drawn anew (fast: smooth and diffuse; slow: tones that hang),
 // Decay how it fades between draws (negative: it swells), Density how many of the loudest sound.

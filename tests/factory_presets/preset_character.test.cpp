@@ -175,7 +175,7 @@ TEST_F(PresetCharacter, EachPresetSoundsAsItsValuesSay) {
             ASSERT_NEAR(r.left[i], dry * r.in[i], 1e-6) << name << ": the dry share at " << i;
 
         // Length and Tone: after a few sparkle draws the tail falls as the Length law says.
-        // Under 400 ms the bands' own ringing outlasts the envelope, so a short preset's tail
+        // Below 400 ms the bands' own ringing starts to set the pace, so a short preset's tail
         // need only be short.
         const double settle = std::max(0.03, 2.0 / settings.rate_hz);
         const std::vector<double> levels = tail_levels(r, burst_end + frames_of(settle));
