@@ -7,12 +7,14 @@
 #include "tests/host/test_host.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,18 @@ namespace fs = std::filesystem;
 class FactoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const char* before = std::getenv("PROGRAMDATA")) program_data_before = before;
         nivora::testing::set_environment("PROGRAMDATA", temp.path().string());
         factory = library.factory();
     }
     void TearDown() override {
         for (const clap_plugin_t* plugin : plugins)
             plugin->destroy(plugin);
-        // Back to the build tree's test home for whatever runs next.
-        nivora::testing::set_environment("PROGRAMDATA", NIVORA_TEST_HOME "/programdata");
+        if (program_data_before) {
+            nivora::testing::set_environment("PROGRAMDATA", *program_data_before);
+        } else {
+            nivora::testing::unset_environment("PROGRAMDATA");
+        }
     }
 
     // A new instance, initialised; it lives until the test ends.
@@ -74,6 +80,7 @@ class FactoryTest : public ::testing::Test {
     nivora::testing::TestHost host;
     const clap_plugin_factory_t* factory = nullptr;
     std::vector<const clap_plugin_t*> plugins;
+    std::optional<std::string> program_data_before;
 };
 
 } // namespace factory_test
