@@ -49,10 +49,10 @@ TEST(FactoryPresets, EveryValueLiesInsideItsParametersRange) {
             << preset.name;
         const auto values = plain_values(s);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const ParamSpec& spec = param_table()[i];
-            EXPECT_EQ(values[i].id, spec.id);
-            EXPECT_GE(values[i].value, spec.min_value) << preset.name << ", " << spec.name;
-            EXPECT_LE(values[i].value, spec.max_value) << preset.name << ", " << spec.name;
+            const ParamSpec& param = param_table()[i];
+            EXPECT_EQ(values[i].id, param.id);
+            EXPECT_GE(values[i].value, param.min_value) << preset.name << ", " << param.name;
+            EXPECT_LE(values[i].value, param.max_value) << preset.name << ", " << param.name;
         }
     }
 }
