@@ -104,3 +104,16 @@ static_assert(sizeof(clap_preset_discovery_indexer_t) == 88);
 NIVORA_OFFSET(clap_preset_discovery_indexer_t, indexer_data, 48);
 NIVORA_OFFSET(clap_preset_discovery_indexer_t, declare_location, 64);
 static_assert(sizeof(clap_preset_discovery_factory_t) == 24);
+static_assert(sizeof(clap_remote_controls_page_t) == 552);
+NIVORA_OFFSET(clap_remote_controls_page_t, page_id, 256);
+NIVORA_OFFSET(clap_remote_controls_page_t, page_name, 260);
+NIVORA_OFFSET(clap_remote_controls_page_t, param_ids, 516);
+NIVORA_OFFSET(clap_remote_controls_page_t, is_for_preset, 548);
+static_assert(sizeof(clap_plugin_remote_controls_t) == 16);
+static_assert(sizeof(clap_host_remote_controls_t) == 16);
+static_assert(sizeof(clap_plugin_tail_t) == 8);
+static_assert(sizeof(clap_host_tail_t) == 8);
+static_assert(sizeof(clap_plugin_state_context_t) == 16);
+static_assert(CLAP_REMOTE_CONTROLS_COUNT == 8);
+static_assert(CLAP_STATE_CONTEXT_FOR_PRESET == 1 && CLAP_STATE_CONTEXT_FOR_DUPLICATE == 2 &&
+              CLAP_STATE_CONTEXT_FOR_PROJECT == 3);

@@ -21,6 +21,10 @@ const void* find_extension(const char* id) {
         {CLAP_EXT_TIMER_SUPPORT, &timer_support_extension()},
         {CLAP_EXT_PRESET_LOAD, &preset_load_extension()},
         {CLAP_EXT_PRESET_LOAD_COMPAT, &preset_load_extension()},
+        {CLAP_EXT_REMOTE_CONTROLS, &remote_controls_extension()},
+        {CLAP_EXT_REMOTE_CONTROLS_COMPAT, &remote_controls_extension()},
+        {CLAP_EXT_TAIL, &tail_extension()},
+        {CLAP_EXT_STATE_CONTEXT, &state_context_extension()},
     };
     for (const Row& row : rows) {
         if (std::strcmp(id, row.id) == 0) return row.table;

@@ -18,5 +18,8 @@ const clap_plugin_undo_delta_t& undo_delta_extension();
 const clap_plugin_gui_t& gui_extension();
 const clap_plugin_timer_support_t& timer_support_extension();
 const clap_plugin_preset_load_t& preset_load_extension();
+const clap_plugin_remote_controls_t& remote_controls_extension();
+const clap_plugin_tail_t& tail_extension();
+const clap_plugin_state_context_t& state_context_extension();
 
 } // namespace nivora::plugin

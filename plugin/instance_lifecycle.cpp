@@ -35,18 +35,23 @@ Checked<std::unique_ptr<MainThread>> build_main_thread(PluginInstance& instance)
     // I7 Preset module with its PresetMeta domain, and the undo history; "Init Preset.nvr" is
     // requested for the tick of I13.
     shell::install_presets_and_undo(*main, std::move(preset_folder), shell::preset_platform());
-    // I8 The host's latency and params extensions.
+    // I8 The host's latency, params and tail extensions.
     main->host_extensions.latency = static_cast<const clap_host_latency_t*>(
         shell::query_host_extension(host, CLAP_EXT_LATENCY));
     main->host_extensions.params = static_cast<const clap_host_params_t*>(
         shell::query_host_extension(host, CLAP_EXT_PARAMS));
+    main->host_extensions.tail = static_cast<const clap_host_tail_t*>(
+        shell::query_host_extension(host, CLAP_EXT_TAIL));
     // I9 Editor state and the display scale shared between instances (waits for its first value).
     shell::gui::set_up_editor_host(*main);
     main->spectrum_stream = shell::SpectrumStream::create();
     // I10 Audio and note ports.
     main->ports = shell::build_port_lists();
-    // I11 Latency starts at 0 samples.
+    // I11 Latency starts at 0 samples. Until the first activation names a rate, the tail is
+    // given for 48 kHz: a host asking that early learns how long the reverb rings (and whether
+    // forever) in the most common rate, where 0 would tell it there is nothing to wait for.
     main->latency = 0;
+    main->tail_bank = product::tail_bank_for_rate(48000.0).value_or(product::TailBank{});
     // I12 Tempo holder at 120 beats per minute.
     main->tempo = std::make_shared<shell::TempoHolder>();
     // I13 One main-thread tick: initialises the undo history and loads the start-up preset.
@@ -93,15 +98,26 @@ Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, ui
         main.latency = engine_latency;
         if (main.host_extensions.can_report_latency()) main.host_extensions.latency->changed(main.host);
     }
-    // A5 Move the audio-thread pieces into the processor.
+    // A5 The tail at this rate, for the values the engine starts with. From here on the audio
+    // thread keeps the answer; an answer that changed with the activation is reported to the host
+    // by the first block (clap.tail's `changed` belongs to the audio thread).
+    const auto& started = engine->handle().engine();
+    main.tail_bank = product::tail_bank(started.bank(), started.transform().hop(),
+                                        started.transform().block_length());
+    const bool tail_changed = main.tail->store(product::tail_samples(initial, main.tail_bank));
+    const clap_host_tail_t* host_tail =
+        main.host_extensions.can_report_tail() ? main.host_extensions.tail : nullptr;
+    // A6 Move the audio-thread pieces into the processor.
     shell::AudioProcessorParts parts{main.host,        std::move(*main.parked_audio_fields),
                                      std::move(queue.consumer), main.tempo,
                                      main.editor_open, main.engine_reset,
                                      main.host_info,   std::move(*engine),
-                                     std::move(sender)};
+                                     std::move(sender), main.tail,
+                                     main.tail_bank,   host_tail,
+                                     tail_changed};
     main.parked_audio_fields.reset();
     instance.audio_processor = std::make_unique<shell::AudioProcessor>(std::move(parts));
-    // A6 Active. What the host missed while inactive goes out with the first block.
+    // A7 Active. What the host missed while inactive goes out with the first block.
     instance.active = true;
     shell::deliver_pending_notifications(main);
     return Unit{};

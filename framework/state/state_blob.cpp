@@ -40,7 +40,7 @@ Result<Unit> save_state(const StateDomains& domains, ByteWriter& writer, bool pr
     return write_u64(writer, 0);
 }
 
-Result<Unit> load_state(StateDomains& domains, ByteReader& reader) {
+Result<Unit> load_state(StateDomains& domains, ByteReader& reader, bool preset_only) {
     auto version = read_u64(reader);
     if (!version) return failure(version.error());
     if (*version != state_version) return failure("Unsupported state version: must be 0");
@@ -51,7 +51,12 @@ Result<Unit> load_state(StateDomains& domains, ByteReader& reader) {
         auto length = read_u64(reader);
         if (!length) return failure(length.error());
         LimitedReader payload(reader, *length);
-        if (auto loaded = load_domain(domains, *name, payload); !loaded) return loaded;
+        if (preset_only && *name != fields_domain_name) {
+            auto skipped = skip(payload, UINT64_MAX);
+            if (!skipped) return failure(skipped.error());
+        } else if (auto loaded = load_domain(domains, *name, payload); !loaded) {
+            return loaded;
+        }
         if (payload.remaining() > 0) {
             // Reading the rest tells a loader that stopped short from a stream that ended.
             auto skipped = skip(payload, payload.remaining());

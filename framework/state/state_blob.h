@@ -31,9 +31,11 @@ class StateDomains {
 Result<Unit> save_state(const StateDomains& domains, ByteWriter& writer, bool preset_only);
 
 // Reads one blob and applies each domain as it comes (no rollback: a failure part-way leaves the
-// domains before it applied). Fails with "Unsupported state version: must be 0", the reader's
-// error, a domain's load error, or "Domain payload not fully consumed by loader".
-Result<Unit> load_state(StateDomains& domains, ByteReader& reader);
+// domains before it applied). With `preset_only` only "Fields" is applied, as from a preset
+// file: every other payload is read past and the domains keep their values. A domain the blob
+// lacks keeps its value either way. Fails with "Unsupported state version: must be 0", the
+// reader's error, a domain's load error, or "Domain payload not fully consumed by loader".
+Result<Unit> load_state(StateDomains& domains, ByteReader& reader, bool preset_only = false);
 
 // Applies one payload by exact domain name. A known domain name this instance lacks has its
 // payload read and dropped; an unknown name logs "Unknown domain {name} encountered" and reads

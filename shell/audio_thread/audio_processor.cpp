@@ -36,9 +36,30 @@ AudioProcessor::AudioProcessor(AudioProcessorParts parts)
       tempo_(std::move(parts.tempo)), editor_open_(std::move(parts.editor_open)),
       engine_reset_(std::move(parts.engine_reset)), host_info_(std::move(parts.host_info)),
       engine_(std::move(parts.engine)), spectrum_sender_(std::move(parts.spectrum_sender)),
-      frame_flags_(*editor_open_, *engine_reset_) {
+      frame_flags_(*editor_open_, *engine_reset_), tail_(std::move(parts.tail)),
+      tail_bank_(parts.tail_bank), host_tail_(parts.host_tail),
+      tail_unreported_(parts.tail_changed_at_activation) {
     const auto& ends = fields_.ends();
     for (std::size_t i = 0; i < ends.size(); ++i) samples_[i] = {ends[i].base(), ends[i].modulation()};
+    // Activation computed the answer from these values.
+    tail_length_ = samples_[product::param_slot::length];
+    tail_tone_ = samples_[product::param_slot::tone];
+}
+
+void AudioProcessor::update_tail() {
+    const product::ParamSample& length = samples_[product::param_slot::length];
+    const product::ParamSample& tone = samples_[product::param_slot::tone];
+    const auto same = [](const product::ParamSample& a, const product::ParamSample& b) {
+        return a.value == b.value && a.modulation == b.modulation;
+    };
+    if (!same(length, tail_length_) || !same(tone, tail_tone_)) {
+        tail_length_ = length;
+        tail_tone_ = tone;
+        if (tail_->store(product::tail_samples(samples_, tail_bank_))) tail_unreported_ = true;
+    }
+    if (!tail_unreported_) return;
+    tail_unreported_ = false;
+    if (host_tail_ != nullptr) host_tail_->changed(host_);
 }
 
 bool AudioProcessor::apply_param_event(const clap_event_header_t& header) {
@@ -202,9 +223,14 @@ clap_process_status AudioProcessor::process(const clap_process_t& process, Proce
         }
     }
 
-    // 5. Tempo, whatever the transport flags say.
+    // 5. The tail, for the values the block's frames ran with. Every change of Length or Tone
+    // gets here, whichever side made it: the host's events above, and the main thread's (editor,
+    // presets, undo, state loads) through the field ends polled in step 3.
+    update_tail();
+
+    // 6. Tempo, whatever the transport flags say.
     if (transport != nullptr && tempo_->exchange_changed(transport->tempo)) call_main_thread = true;
-    // 6. Let the main thread pick up what changed, and print what the block logged.
+    // 7. Let the main thread pick up what changed, and print what the block logged.
     if (call_main_thread && host_->request_callback != nullptr) host_->request_callback(host_);
     if (ports.output_error != nullptr) {
         error = {ports.output_error, {}};

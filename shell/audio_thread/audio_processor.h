@@ -2,6 +2,7 @@
 #pragma once
 
 #include "product/engine/engine_processor.h"
+#include "product/engine/tail_length.h"
 #include "shell/audio_thread/host_quirks.h"
 #include "shell/fields/field_store.h"
 #include "shell/fields/param_id_list.h"
@@ -10,6 +11,7 @@
 #include "shell/util/editor_open_flag.h"
 #include "shell/util/engine_reset_request.h"
 #include "shell/util/param_event_queue.h"
+#include "shell/util/tail_answer.h"
 #include "shell/util/tempo_holder.h"
 
 #include <clap/all.h>
@@ -29,6 +31,13 @@ struct AudioProcessorParts {
     std::shared_ptr<const HostInfo> host_info;
     product::EngineProcessor engine;
     std::optional<SpectrumSender> spectrum_sender;
+    // The clap.tail answer, kept by the audio thread while active; the bank figures of this
+    // rate; the host's clap.tail (null when it offers none or no `changed`); and whether the
+    // answer changed at activation, which the first block then reports.
+    std::shared_ptr<TailAnswer> tail = std::make_shared<TailAnswer>();
+    product::TailBank tail_bank{};
+    const clap_host_tail_t* host_tail = nullptr;
+    bool tail_changed_at_activation = false;
 };
 
 // Why a process call failed. Texts are static so that failing never allocates here.
@@ -100,6 +109,10 @@ private:
     // Applies one value or modulation event; true for those two kinds, known id or not.
     bool apply_param_event(const clap_event_header_t& header);
 
+    // After a block's frames: the tail for Length and Tone as the engine now runs them becomes
+    // the clap.tail answer, and a changed answer is reported to the host.
+    void update_tail();
+
     const clap_host_t* host_;
     FieldStore fields_;
     // False only while no field end can hold a changed mark: lets blocks without parameter
@@ -117,6 +130,13 @@ private:
     ParamIdList changed_ids_;
     // Built with the processor at activate, so every activation logs its quirks again.
     HostQuirkLog quirks_;
+    std::shared_ptr<TailAnswer> tail_;
+    product::TailBank tail_bank_;
+    const clap_host_tail_t* host_tail_;
+    // Length and Tone as the answer was last computed for, and an answer the host has not heard.
+    product::ParamSample tail_length_;
+    product::ParamSample tail_tone_;
+    bool tail_unreported_;
 };
 
 } // namespace nivora::shell

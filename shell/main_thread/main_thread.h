@@ -1,6 +1,7 @@
 // The main-thread half of an instance: everything the host's main thread owns.
 #pragma once
 
+#include "product/engine/tail_length.h"
 #include "shell/fields/field_store.h"
 #include "shell/gui/gui_state.h"
 #include "shell/host/audio_ports.h"
@@ -11,6 +12,7 @@
 #include "shell/util/editor_open_flag.h"
 #include "shell/util/engine_reset_request.h"
 #include "shell/util/param_event_queue.h"
+#include "shell/util/tail_answer.h"
 #include "shell/util/tempo_holder.h"
 
 #include <clap/all.h>
@@ -35,6 +37,11 @@ public:
     // [main thread] Tells the editor whether audio runs (and at which rate).
     void send_audio_state(bool activated, std::optional<double> sample_rate);
 
+    // [main thread, while inactive] The tail for the values of the main-thread ends at
+    // `tail_bank`'s rate becomes the answer to the host's clap.tail `get`. While active the
+    // audio thread keeps the answer (and tells the host when it changes).
+    void update_inactive_tail();
+
     const clap_host_t* host;
     FieldStore fields;
     // The tick's state, domains and hooks; after `fields`, which its Fields domain reads.
@@ -53,6 +60,12 @@ public:
     HostExtensions host_extensions;
     PortLists ports;
     std::uint32_t latency = 0;
+    // The answer to clap.tail `get`, made at init and never replaced: the host may read it from
+    // any thread (see TailAnswer for who writes it when).
+    std::shared_ptr<TailAnswer> tail = std::make_shared<TailAnswer>();
+    // The band bank figures the tail is computed with: the rate of the newest activation, 48 kHz
+    // before the first.
+    product::TailBank tail_bank;
     bool active = false;
     // The editor host, set up at init. Last, so it goes first: its web view's handlers and its
     // threads reach into the members above.

@@ -353,13 +353,16 @@ void run_tick(MainThread& main, TickCaller caller, const clap_input_events_t* in
     // 13. Undo.
     run_undo_step(main, tick);
 
-    // 14. Other messages are dropped; collect the changed fields.
+    // 14. Other messages are dropped; collect the changed fields. The values have settled for
+    // this tick: while inactive the tail answer follows them here (while active the audio thread
+    // keeps it and tells the host, whichever side changed them).
     drop_messages<editor_message::Other>(tick.unhandled_editor_messages);
     ParamIdList changed_ids;
     main.fields.take_changed_ids(changed_ids);
     if (!changed_ids.empty()) {
         state.fields_domain.notify_watchers(state::change_bits::all);
         state.fields_domain.add_changed_ids(changed_ids);
+        main.update_inactive_tail();
     }
 
     // 15. Deferred editor requests.

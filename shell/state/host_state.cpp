@@ -37,13 +37,13 @@ bool same_values(const std::array<ParamValue, product::param_count>& a,
 
 } // namespace
 
-Result<Unit> save_host_state(MainThread& main, const clap_ostream_t& stream) {
+Result<Unit> save_host_state(MainThread& main, const clap_ostream_t& stream, StateScope scope) {
     take_over_audio_values(main);
     state::ClapStreamWriter writer(stream);
-    return state::save_state(main.tick_state.domains, writer, false);
+    return state::save_state(main.tick_state.domains, writer, scope == StateScope::Preset);
 }
 
-Result<Unit> load_host_state(MainThread& main, const clap_istream_t& stream) {
+Result<Unit> load_host_state(MainThread& main, const clap_istream_t& stream, StateScope scope) {
     TickState& state = main.tick_state;
     const bool editor_open = state.editor().web_view_exists();
     log::write(log::Level::Debug, log_target,
@@ -55,7 +55,7 @@ Result<Unit> load_host_state(MainThread& main, const clap_istream_t& stream) {
     take_over_audio_values(main);
     const auto before = main.fields.base_values();
     state::ClapStreamReader reader(stream);
-    auto loaded = state::load_state(state.domains, reader);
+    auto loaded = state::load_state(state.domains, reader, scope == StateScope::Preset);
     if (!loaded) {
         // Domains read before the failure stay applied: whoever shows values must see them.
         if (!same_values(before, main.fields.base_values())) announce_loaded_values(main);

@@ -129,6 +129,7 @@ TestHost::TestHost(HostOptions options) : options_(options) {
             if (o.timer_support && name == CLAP_EXT_TIMER_SUPPORT) return &host.timer_;
             if (o.undo && name == CLAP_EXT_UNDO) return &host.undo_;
             if (o.preset_load && name == CLAP_EXT_PRESET_LOAD) return &host.preset_load_;
+            if (o.tail && name == CLAP_EXT_TAIL) return &host.tail_;
             return nullptr;
         };
     }
@@ -165,6 +166,15 @@ TestHost::TestHost(HostOptions options) : options_(options) {
     timer_.unregister_timer = [](const clap_host_t* h, clap_id id) {
         self(h).calls.push_back("timer.unregister:" + std::to_string(id));
         return true;
+    };
+    tail_.changed = [](const clap_host_t* h) {
+        TestHost& host = self(h);
+        host.tail_changes.fetch_add(1, std::memory_order_relaxed);
+        if (std::this_thread::get_id() != host.owner_thread_) {
+            host.tail_changed_off_owner_thread.fetch_add(1, std::memory_order_relaxed);
+        } else if (host.record_calls) {
+            host.calls.push_back("tail.changed");
+        }
     };
     undo_.begin_change = [](const clap_host_t* h) { self(h).calls.push_back("undo.begin_change"); };
     undo_.cancel_change = [](const clap_host_t* h) { self(h).calls.push_back("undo.cancel_change"); };

@@ -41,6 +41,7 @@ struct HostOptions {
     bool timer_support = false;
     bool undo = false;
     bool preset_load = false;
+    bool tail = false;
     bool get_extension = true;
     const char* name = "Nivora Test Host";
     const char* vendor = "Vesk Audio";
@@ -64,7 +65,7 @@ public:
 
     // Everything the plug-in called, in order: "request_callback", "params.request_flush",
     // "params.rescan:<flags>", "latency.changed", "undo.begin_change", "undo.change_made:<name>",
-    // "undo.cancel_change", "gui.request_resize:<w>x<h>", "get_extension:<id>",
+    // "undo.cancel_change", "gui.request_resize:<w>x<h>", "get_extension:<id>", "tail.changed",
     // "preset_load.loaded:<kind>:<location>:<load_key or null>",
     // "preset_load.on_error:<kind>:<location>:<load_key or null>:<os_error>:<message>".
     std::vector<std::string> calls;
@@ -72,6 +73,10 @@ public:
     // and recorded only when made on the thread that built the host.
     bool record_calls = true;
     std::atomic<int> callback_requests{0};
+    // clap.tail's `changed` (an audio-thread call): counted always, recorded like callback
+    // requests. `tail_changed_off_owner_thread` counts the calls from another thread.
+    std::atomic<int> tail_changes{0};
+    std::atomic<int> tail_changed_off_owner_thread{0};
     std::vector<LogRecord> logs;
     int count(const std::string& call) const;
     void clear() { calls.clear(); logs.clear(); }
@@ -91,6 +96,7 @@ private:
     clap_host_timer_support_t timer_{};
     clap_host_undo_t undo_{};
     clap_host_preset_load_t preset_load_{};
+    clap_host_tail_t tail_{};
 };
 
 } // namespace nivora::testing

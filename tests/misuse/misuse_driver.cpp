@@ -153,6 +153,9 @@ struct Library {
             gui = static_cast<const clap_plugin_gui_t*>(table(CLAP_EXT_GUI));
             undo_delta = static_cast<const clap_plugin_undo_delta_t*>(table(CLAP_EXT_UNDO_DELTA));
             timer = static_cast<const clap_plugin_timer_support_t*>(table(CLAP_EXT_TIMER_SUPPORT));
+            remote_controls = static_cast<const clap_plugin_remote_controls_t*>(table(CLAP_EXT_REMOTE_CONTROLS));
+            tail = static_cast<const clap_plugin_tail_t*>(table(CLAP_EXT_TAIL));
+            state_context = static_cast<const clap_plugin_state_context_t*>(table(CLAP_EXT_STATE_CONTEXT));
             orphan = *plugin;
             orphan.plugin_data = nullptr;
             orphan.desc = nullptr;
@@ -171,6 +174,9 @@ struct Library {
         if (id == CLAP_EXT_GUI) return gui;
         if (id == CLAP_EXT_UNDO_DELTA) return undo_delta;
         if (id == CLAP_EXT_TIMER_SUPPORT) return timer;
+        if (id == CLAP_EXT_REMOTE_CONTROLS || id == CLAP_EXT_REMOTE_CONTROLS_COMPAT) return remote_controls;
+        if (id == CLAP_EXT_TAIL) return tail;
+        if (id == CLAP_EXT_STATE_CONTEXT) return state_context;
         return nullptr;
     }
 
@@ -187,6 +193,9 @@ struct Library {
     const clap_plugin_gui_t* gui = nullptr;
     const clap_plugin_undo_delta_t* undo_delta = nullptr;
     const clap_plugin_timer_support_t* timer = nullptr;
+    const clap_plugin_remote_controls_t* remote_controls = nullptr;
+    const clap_plugin_tail_t* tail = nullptr;
+    const clap_plugin_state_context_t* state_context = nullptr;
     std::vector<std::uint8_t> valid_delta;
     StderrTap tap;
 };
@@ -485,7 +494,7 @@ class Run {
     void call() {
         // Weighted towards the calls that move an instance along, so that most sequences reach
         // an active instance and process with it.
-        static constexpr std::array<Call, 64> calls = {
+        static constexpr std::array<Call, 68> calls = {
             &Run::entry_init,      &Run::entry_init,       &Run::entry_init,        &Run::entry_deinit,
             &Run::entry_get_factory, &Run::factory_count,  &Run::factory_descriptor, &Run::create,
             &Run::create,          &Run::create,           &Run::create,            &Run::init,
@@ -502,6 +511,7 @@ class Run {
             &Run::gui_destroy,     &Run::gui_set_scale,    &Run::gui_size,          &Run::gui_resize_hints,
             &Run::gui_set_size,    &Run::gui_set_parent,   &Run::gui_small,         &Run::undo_properties,
             &Run::undo_can_use,    &Run::undo_apply,       &Run::undo_apply,        &Run::on_timer,
+            &Run::tail_get,        &Run::remote_controls_get, &Run::state_context_save, &Run::state_context_load,
         };
         (this->*calls[in_.below(calls.size())])();
     }
@@ -903,11 +913,12 @@ class Run {
 
     void get_extension() {
         const Target t = target();
-        static constexpr std::array<const char*, 16> ids = {
+        static constexpr std::array<const char*, 20> ids = {
             CLAP_EXT_STATE,      CLAP_EXT_PARAMS,     CLAP_EXT_LATENCY,     CLAP_EXT_NOTE_PORTS,
             CLAP_EXT_AUDIO_PORTS, CLAP_EXT_GUI,       CLAP_EXT_UNDO_DELTA,  CLAP_EXT_TIMER_SUPPORT,
             CLAP_EXT_UNDO,       "clap.STATE",        "",                   "clap.state.",
-            "clap.posix-fd-support", "clap.audio-ports-config", "clap.params\n", nullptr};
+            "clap.posix-fd-support", "clap.audio-ports-config", "clap.params\n", nullptr,
+            CLAP_EXT_REMOTE_CONTROLS, CLAP_EXT_REMOTE_CONTROLS_COMPAT, CLAP_EXT_TAIL, CLAP_EXT_STATE_CONTEXT};
         const char* id = in_.pick(ids);
         note("get_extension " + name(t) + " " + (id ? "\"" + std::string(id) + "\"" : "null"));
         const void* wanted = admitted(t, true) && id != nullptr ? lib_.table_for(id) : nullptr;
@@ -1101,6 +1112,35 @@ class Run {
         expect(!lib_.note_ports->get(plugin_of(t), in_.byte(), in_.chance(128), null_info ? nullptr : &info),
                "note_ports.get found a port");
     }
+    void tail_get() {
+        const Target t = target();
+        note("tail.get " + name(t));
+        // At least the two frames of the engine at any rate; INT32_MAX at Length's Infinite.
+        const bool answered = admitted(t);
+        const std::uint32_t tail = lib_.tail->get(plugin_of(t));
+        expect(answered ? tail > 0 && tail <= 2147483647u : tail == 0, "tail.get answered wrongly");
+    }
+    void remote_controls_get() {
+        const Target t = target();
+        const std::uint32_t index = in_.below(4);
+        const bool null_page = in_.chance(32);
+        note("remote_controls.count and get " + name(t) + " page " + std::to_string(index) +
+             (null_page ? " null page" : ""));
+        const std::uint32_t pages = admitted(t) ? 2u : 0u;
+        expect_eq(lib_.remote_controls->count(plugin_of(t)), pages, "remote_controls.count");
+        bool wanted = false;
+        if (admitted(t)) {
+            if (null_page) {
+                refuse(t.slot, "Plugin method was called with null clap_remote_controls_page pointer");
+            } else {
+                wanted = index < pages;
+            }
+        }
+        clap_remote_controls_page_t page{};
+        const bool ok = lib_.remote_controls->get(plugin_of(t), index, null_page ? nullptr : &page);
+        expect(ok == wanted, "remote_controls.get answered wrongly");
+        if (ok) expect(page.page_id == 1001u + index, "remote_controls.get gave another page");
+    }
     void latency_get() {
         const Target t = target();
         note("latency.get " + name(t));
@@ -1110,16 +1150,35 @@ class Run {
 
     // ---- clap.state
 
-    void state_save() {
+    // A context for clap.state-context: mostly the three there are, now and then another.
+    std::uint32_t context_type() {
+        static constexpr std::array<std::uint32_t, 6> types = {
+            CLAP_STATE_CONTEXT_FOR_PRESET, CLAP_STATE_CONTEXT_FOR_DUPLICATE, CLAP_STATE_CONTEXT_FOR_PROJECT,
+            CLAP_STATE_CONTEXT_FOR_PRESET, 0, 4};
+        return in_.pick(types);
+    }
+    static bool known_context(std::uint32_t context_type) { return context_type >= 1 && context_type <= 3; }
+    static std::string unknown_context(std::uint32_t context_type) {
+        return "Received invalid parameter 'context_type " + std::to_string(context_type) + "'";
+    }
+
+    void state_save() { state_save_in(std::nullopt); }
+    void state_context_save() { state_save_in(context_type()); }
+    // clap.state's save, or clap.state-context's in a context: the same checks and answers, and
+    // every kind of saved blob loads later.
+    void state_save_in(std::optional<std::uint32_t> context) {
         const Target t = target();
         HostStream stream(in_);
         const bool null_stream = in_.chance(16);
-        note("state.save " + name(t) + " stream kind " + std::to_string(static_cast<int>(stream.kind)) +
+        note((context ? "state_context.save(" + std::to_string(*context) + ") " : std::string("state.save ")) +
+             name(t) + " stream kind " + std::to_string(static_cast<int>(stream.kind)) +
              (null_stream ? " null stream" : ""));
         bool wanted = false;
         if (admitted(t)) {
             if (null_stream) {
                 refuse(t.slot, "Plugin method was called with null clap_ostream pointer");
+            } else if (context && !known_context(*context)) {
+                refuse(t.slot, unknown_context(*context));
             } else {
                 switch (stream.kind) {
                 case HostStream::Kind::NoFunction: refuse(t.slot, "Host stream cannot be written", own_error); break;
@@ -1130,14 +1189,17 @@ class Run {
                 }
             }
         }
-        const bool ok = lib_.state->save(plugin_of(t), null_stream ? nullptr : &stream.out);
+        const bool ok = context ? lib_.state_context->save(plugin_of(t), null_stream ? nullptr : &stream.out, *context)
+                                : lib_.state->save(plugin_of(t), null_stream ? nullptr : &stream.out);
         expect(ok == wanted, "state.save answered wrongly");
         if (ok) {
             if (saved_.size() >= 4) saved_.erase(saved_.begin());
             saved_.push_back(std::move(stream.bytes));
         }
     }
-    void state_load() {
+    void state_load() { state_load_in(std::nullopt); }
+    void state_context_load() { state_load_in(context_type()); }
+    void state_load_in(std::optional<std::uint32_t> context) {
         const Target t = target();
         HostStream stream(in_);
         const bool null_stream = in_.chance(16);
@@ -1152,7 +1214,8 @@ class Run {
             stream.bytes.resize(in_.below(80));
             for (auto& b : stream.bytes) b = in_.byte();
         }
-        note("state.load " + name(t) + " stream kind " + std::to_string(static_cast<int>(stream.kind)) + ", " +
+        note((context ? "state_context.load(" + std::to_string(*context) + ") " : std::string("state.load ")) +
+             name(t) + " stream kind " + std::to_string(static_cast<int>(stream.kind)) + ", " +
              std::to_string(stream.bytes.size()) + " bytes" + (whole_project ? " (a saved project)" : "") +
              (null_stream ? " null stream" : ""));
         bool predicted = true; // otherwise any answer, but a refusal says why
@@ -1160,6 +1223,8 @@ class Run {
         if (admitted(t)) {
             if (null_stream) {
                 refuse(t.slot, "Plugin method was called with null clap_istream pointer");
+            } else if (context && !known_context(*context)) {
+                refuse(t.slot, unknown_context(*context));
             } else {
                 switch (stream.kind) {
                 case HostStream::Kind::NoFunction: refuse(t.slot, "Host stream cannot be read", own_error); break;
@@ -1172,7 +1237,8 @@ class Run {
                 }
             }
         }
-        const bool ok = lib_.state->load(plugin_of(t), null_stream ? nullptr : &stream.in);
+        const bool ok = context ? lib_.state_context->load(plugin_of(t), null_stream ? nullptr : &stream.in, *context)
+                                : lib_.state->load(plugin_of(t), null_stream ? nullptr : &stream.in);
         if (predicted) {
             expect(ok == wanted, "state.load answered wrongly");
         } else if (!ok) {

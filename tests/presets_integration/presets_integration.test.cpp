@@ -4,6 +4,7 @@
 #include "platform/fake/fake_menu_and_dialog.h"
 #include "plugin/entry.h"
 #include "plugin/plugin_instance.h"
+#include "product/params/param_table.h"
 #include "product/presets/factory_presets.h"
 #include "shell/main_thread/main_thread.h"
 #include "shell/presets/preset_platform.h"
@@ -213,6 +214,7 @@ class PresetsIntegrationTest : public ::testing::Test {
         HostOptions options;
         options.log = true;
         options.preset_load = true;
+        options.tail = true;
         return options;
     }()};
     std::shared_ptr<nivora::platform::FakeNativeMenu> menu =
@@ -485,4 +487,92 @@ TEST_F(PresetsIntegrationTest, TheFactoryBankIsInTheMenuAndTheSteppingOrder) {
     EXPECT_EQ(bytes(preset_folder() / "Again.nvr"),
               bytes(preset_folder() / "Factory" / (names.back() + ".nvr")));
     EXPECT_EQ(main(plugin).tick_state.errors.pending().size(), 0u);
+}
+
+// clap.state-context's preset save is a preset file: the same bytes the editor's Save writes, and
+// a file the editor's preset menu loads.
+TEST_F(PresetsIntegrationTest, APresetContextSaveIsWhatTheEditorSavesAndLoads) {
+    const clap_plugin_t* plugin = create(host.clap());
+    const auto* context = static_cast<const clap_plugin_state_context_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_STATE_CONTEXT));
+    ASSERT_NE(context, nullptr);
+    send(plugin, {R"({"type":"SetParameterValue","id":3,"base":12.5})",
+                  R"({"type":"SetParameterValue","id":0,"base":0.25})"});
+    dialog->answer = std::optional<fs::path>(preset_folder() / "Saved.nvr");
+    send(plugin, {R"({"type":"SavePreset"})"});
+    std::ifstream file(preset_folder() / "Saved.nvr", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    MemoryStreams streams;
+    ASSERT_TRUE(context->save(plugin, &streams.out, CLAP_STATE_CONTEXT_FOR_PRESET));
+    EXPECT_EQ(streams.data, saved);
+    EXPECT_EQ(streams.data.find("Undo"), std::string::npos);
+
+    // Written under a new name and picked from the editor's menu, it loads as a preset does.
+    write_preset("From Host.nvr", streams.data);
+    send(plugin, {R"({"type":"SetParameterValue","id":3,"base":40})"});
+    const clap_plugin_t* other = create(host.clap());
+    menu->choose = "PRESET:From Host.nvr";
+    send(other, {R"({"type":"OpenPresetSelection","x":1,"y":1})"});
+    EXPECT_EQ(value(other, 3), 12.5);
+    EXPECT_EQ(value(other, 0), 0.25);
+    EXPECT_EQ(last("StateDomain_PresetMeta"), meta("From Host.nvr", "From Host", false));
+}
+
+// Length changed on the editor's side — its knob, undo, a preset, a project load — reaches the
+// host's clap.tail as one `changed` from the next block; Mix changes nothing there.
+TEST_F(PresetsIntegrationTest, EditorSideChangesOfLengthReachTheHostsTail) {
+    const std::string length = std::to_string(nivora::product::param_id::length);
+    const std::string mix = std::to_string(nivora::product::param_id::mix);
+    // Named to come before the factory bank's folder in the stepping order.
+    write_preset("Cathedral.nvr",
+                 nivora::testing::preset_file_bytes(R"({"parameters":{")" + length +
+                                                    R"(":0.9},"properties":{}})"));
+    const clap_plugin_t* plugin = create(host.clap());
+    const auto* tail =
+        static_cast<const clap_plugin_tail_t*>(plugin->get_extension(plugin, CLAP_EXT_TAIL));
+    ASSERT_NE(tail, nullptr);
+    const std::string project = save(plugin);
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 64));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    nivora::testing::StereoBuffers buffers(64);
+    nivora::testing::InputEvents none;
+    nivora::testing::OutputEvents out;
+    const auto block = [&] {
+        clap_process_t p = buffers.process(64, none.clap(), out.clap());
+        EXPECT_NE(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+    };
+    block();
+    const uint32_t start = tail->get(plugin);
+    ASSERT_EQ(host.tail_changes.load(), 0);
+
+    send(plugin, {R"({"type":"SetParameterValue","id":)" + mix + R"(,"base":0.3})"});
+    block();
+    EXPECT_EQ(host.tail_changes.load(), 0);
+    EXPECT_EQ(tail->get(plugin), start);
+
+    send(plugin, {R"({"type":"SetParameterValue","id":)" + length + R"(,"base":0.75})"});
+    block();
+    block();
+    EXPECT_EQ(host.tail_changes.load(), 1);
+    const uint32_t longer = tail->get(plugin);
+    EXPECT_GT(longer, start);
+
+    send(plugin, {R"({"type":"Undo"})", R"({"type":"Undo"})"});
+    block();
+    EXPECT_EQ(host.tail_changes.load(), 2);
+    EXPECT_EQ(tail->get(plugin), start);
+
+    send(plugin, {next});
+    EXPECT_EQ(last("StateDomain_PresetMeta"), meta("Cathedral.nvr", "Cathedral", false));
+    block();
+    EXPECT_EQ(host.tail_changes.load(), 3);
+    EXPECT_GT(tail->get(plugin), longer);
+
+    load(plugin, project);
+    block();
+    EXPECT_EQ(host.tail_changes.load(), 4);
+    EXPECT_EQ(tail->get(plugin), start);
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
 }

@@ -4,6 +4,7 @@
 #include "tests/host/test_host.h"
 #include "tests/realtime/allocation_guard.h"
 
+#include "product/params/param_table.h"
 #include "shell/audio_thread/audio_processor.h"
 #include "shell/util/param_event_queue.h"
 
@@ -105,6 +106,45 @@ TEST(RealtimeGuard, ProcessAndFlushThroughTheClapAbiNeverAllocate) {
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
     EXPECT_GT(host.callback_requests.load(), 0);
+    plugin->destroy(plugin);
+}
+
+// clap.tail on the audio thread: a block that changes Length computes the new answer and calls
+// the host's `changed`; the host's `get` reads it. Neither allocates.
+TEST(RealtimeGuard, TailAnswersAndReportsWithoutAllocating) {
+    PluginLibrary library;
+    HostOptions options;
+    options.tail = true;
+    TestHost host(options);
+    host.record_calls = false;
+    auto* factory = library.factory();
+    auto* plugin = factory->create_plugin(factory, host.clap(), "audio.vesk.nivora");
+    ASSERT_TRUE(plugin->init(plugin));
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 256));
+    auto* tail = static_cast<const clap_plugin_tail_t*>(plugin->get_extension(plugin, CLAP_EXT_TAIL));
+    ASSERT_NE(tail, nullptr);
+    StereoBuffers buffers(256);
+    InputEvents lengths[3];
+    lengths[0].add_param_value(product::param_id::length, 0.8, 10);
+    lengths[1].add_param_value(product::param_id::tone, 1.0, 20);
+    lengths[2].add_param_mod(product::param_id::length, 0.5, 30); // up to Infinite
+    OutputEvents refusing(0);
+    std::uint32_t answers[3] = {};
+
+    auto [allocations, frees] = count_on_audio_thread([&] {
+        ASSERT_TRUE(plugin->start_processing(plugin));
+        for (int i = 0; i < 3; ++i) {
+            clap_process_t p = buffers.process(256, lengths[i].clap(), refusing.clap());
+            EXPECT_NE(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+            answers[i] = tail->get(plugin);
+        }
+        plugin->stop_processing(plugin);
+    });
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_EQ(host.tail_changes.load(), 3);
+    EXPECT_LT(answers[0], answers[1]);
+    EXPECT_EQ(answers[2], static_cast<std::uint32_t>(INT32_MAX));
     plugin->destroy(plugin);
 }
 

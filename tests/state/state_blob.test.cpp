@@ -238,6 +238,40 @@ TEST(StateBlob, AbsentModulesDropTheirPayloads) {
     EXPECT_EQ(stores.main.field(4).base(), 0.75);
 }
 
+// A preset load applies a blob's Fields alone: a project's other domains are read past, and the
+// instance keeps its own; a truncated payload still fails.
+TEST(StateBlob, PresetOnlyLoadAppliesTheFieldsAlone) {
+    Domains project;
+    project.stores.main.field(4).set_base(0.75);
+    project.meta.set(PresetMeta{std::string("Hall.nvr"), "Hall", true});
+    project.history.history = {0, {{{}, {}}}};
+    const Bytes blob = project.save();
+
+    Domains target;
+    target.history.history = {0, {{{}, {}}, {{}, {}}}};
+    const Bytes meta_before = *target.meta.domain_payload();
+    const Bytes undo_before = *target.undo.domain_payload();
+    MemoryReader reader(blob);
+    const auto loaded = load_state(target.all, reader, true);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(reader.remaining(), 0u);
+    EXPECT_EQ(target.base(4), 0.75);
+    EXPECT_EQ(*target.meta.domain_payload(), meta_before);
+    EXPECT_EQ(*target.undo.domain_payload(), undo_before);
+    EXPECT_EQ(target.history.replaced, 0);
+    // The same as loading the project's preset save in full.
+    Domains from_preset;
+    from_preset.history.history = target.history.history;
+    ASSERT_TRUE(from_preset.load(project.save(true)).ok());
+    EXPECT_EQ(from_preset.save(), target.save());
+
+    Bytes truncated = blob;
+    truncated.resize(truncated.size() - 12);
+    Domains cut;
+    MemoryReader cut_reader(truncated);
+    EXPECT_FALSE(load_state(cut.all, cut_reader, true).ok());
+}
+
 TEST(StateBlob, LoaderThatStopsShortIsRefused) {
     Domains domains;
     // A PresetMeta payload with a JSON length shorter than the record's payload.

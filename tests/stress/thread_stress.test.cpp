@@ -202,6 +202,7 @@ class ThreadStress : public ::testing::Test {
         options.gui = true;
         options.timer_support = true;
         options.undo = true;
+        options.tail = true;
         host_ = std::make_unique<TestHost>(options);
         ASSERT_TRUE(nivora::plugin::entry_init("nivora-stress"));
         const auto* factory = static_cast<const clap_plugin_factory_t*>(nivora::plugin::entry_get_factory(CLAP_PLUGIN_FACTORY_ID));
@@ -213,7 +214,8 @@ class ThreadStress : public ::testing::Test {
         timer_ = static_cast<const clap_plugin_timer_support_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
         params_ = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
         state_ = static_cast<const clap_plugin_state_t*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
-        ASSERT_TRUE(gui_ && timer_ && params_ && state_);
+        tail_ = static_cast<const clap_plugin_tail_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TAIL));
+        ASSERT_TRUE(gui_ && timer_ && params_ && state_ && tail_);
     }
 
     void TearDown() override {
@@ -271,6 +273,7 @@ class ThreadStress : public ::testing::Test {
     const clap_plugin_timer_support_t* timer_ = nullptr;
     const clap_plugin_params_t* params_ = nullptr;
     const clap_plugin_state_t* state_ = nullptr;
+    const clap_plugin_tail_t* tail_ = nullptr;
     bool editor_open_ = false;
 };
 
@@ -325,6 +328,8 @@ TEST_F(ThreadStress, EditorValuesReachTheHostWhileBothThreadsRun) {
                     ADD_FAILURE() << "process failed";
                     return;
                 }
+                // Hosts may ask for the tail on the audio thread too.
+                if (tail_->get(plugin_) == 0) ADD_FAILURE() << "no tail";
             }
             audio_blocks.fetch_add(1);
         }
@@ -395,6 +400,7 @@ TEST_F(ThreadStress, EditorValuesReachTheHostWhileBothThreadsRun) {
         }
         timer_->on_timer(plugin_, 1);
         if (random() % 3 == 0) tick();
+        if (action == 16 && tail_->get(plugin_) == 0) ADD_FAILURE() << "no tail";
         main_steps.fetch_add(1);
     }
 
@@ -427,6 +433,9 @@ TEST_F(ThreadStress, EditorValuesReachTheHostWhileBothThreadsRun) {
     EXPECT_GT(sent.size(), 50u);
     EXPECT_FALSE(output.refused.empty());
     EXPECT_GT(audio_blocks.load(), 50u);
+    // Length moved on both sides: the host heard of new tails, from the audio thread only.
+    EXPECT_GT(host_->tail_changes.load(), 0);
+    EXPECT_EQ(host_->tail_changed_off_owner_thread.load(), host_->tail_changes.load());
 }
 
 } // namespace
