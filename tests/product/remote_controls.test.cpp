@@ -18,9 +18,9 @@ std::vector<std::string> knob_names(const RemoteControlsPage& page) {
             names.emplace_back();
             continue;
         }
-        const ParamSpec* spec = param_spec_by_id(*id);
-        names.push_back(spec != nullptr ? std::string(spec->name)
-                                        : "(unknown " + std::to_string(*id) + ")");
+        const ParamSpec* param = param_spec_by_id(*id);
+        names.push_back(param != nullptr ? std::string(param->name)
+                                         : "(unknown " + std::to_string(*id) + ")");
     }
     return names;
 }
