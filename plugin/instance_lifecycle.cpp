@@ -89,7 +89,7 @@ Checked<Unit> activate_instance(PluginInstance& instance, double sample_rate, ui
     const std::uint64_t block = max_frames == 0 ? 1 : max_frames;
     auto engine = product::EngineProcessor::create(sample_rate, block, initial);
     if (!engine) return fail(PluginError::own(engine.error().display()));
-    auto sender = main.spectrum_stream->take_sender(main.host, engine->band_count());
+    auto sender = main.spectrum_stream->take_sender(engine->band_count());
     if (!sender) return fail(PluginError::own("Spectrum sender unavailable"));
 
     // A4 Latency: report a change to the host only when it differs.

@@ -37,10 +37,8 @@ BENCHMARK(BM_SpectrumFrameJson);
 
 // The whole route's work: a frame queued by the audio side, then taken and served.
 void BM_SpectrumRouteTakeLatest(benchmark::State& state) {
-    clap_host_t host{};
-    host.request_callback = [](const clap_host_t*) {};
     auto stream = nivora::shell::SpectrumStream::create();
-    auto sender = stream->take_sender(&host, kBands);
+    auto sender = stream->take_sender(kBands);
     std::mt19937 rng(2);
     for (auto _ : state) {
         state.PauseTiming();

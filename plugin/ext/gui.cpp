@@ -126,15 +126,21 @@ void CLAP_ABI gui_suggest_title(const clap_plugin_t* plugin, const char*) {
                        [&](PluginInstance&) -> Checked<Unit> { return Unit{}; });
 }
 
-// The editor is shown and hidden with the host's window.
+// The host's window shows and hides the view; these stop and resume what it costs.
 bool CLAP_ABI gui_show(const clap_plugin_t* plugin) {
     return instance_call(plugin, Access::Ready, false,
-                         [&](PluginInstance&) -> Checked<bool> { return true; });
+                         [&](PluginInstance& instance) -> Checked<bool> {
+                             gui::show(main_of(instance));
+                             return true;
+                         });
 }
 
 bool CLAP_ABI gui_hide(const clap_plugin_t* plugin) {
     return instance_call(plugin, Access::Ready, false,
-                         [&](PluginInstance&) -> Checked<bool> { return true; });
+                         [&](PluginInstance& instance) -> Checked<bool> {
+                             gui::hide(main_of(instance));
+                             return true;
+                         });
 }
 
 constexpr clap_plugin_gui_t gui_table = {

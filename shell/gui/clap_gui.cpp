@@ -191,6 +191,7 @@ GuiResult<bool> create(MainThread& main, const char* api, bool is_floating) {
     gui.parent_window.reset();
     gui.scale_factor = 1.0;
     gui.host_scale_set = false;
+    gui.hidden = false;
     return true;
 }
 
@@ -292,11 +293,30 @@ GuiResult<Unit> set_parent(MainThread& main, const clap_window_t* window) {
     gui.web_view_bounds = bounds;
     gui.rasterization_candidate.reset();
     gui.input->attach(*handle, *gui.web_view);
-    gui.editor_open->set(true);
+    gui.editor_open->set(!gui.hidden);
     gui.pump->start();
     fit_to_parent(gui);
     if (scale != old_scale) request_resize(main);
     return Unit{};
+}
+
+void show(MainThread& main) {
+    GuiState& gui = *main.gui;
+    debug("host gui show");
+    if (!gui.hidden) return;
+    gui.hidden = false;
+    if (gui.web_view) gui.editor_open->set(true);
+    gui.dispatch_event(visibility_event(true));
+}
+
+void hide(MainThread& main) {
+    GuiState& gui = *main.gui;
+    debug("host gui hide");
+    if (gui.hidden) return;
+    gui.hidden = true;
+    gui.editor_open->set(false);
+    if (main.spectrum_stream) main.spectrum_stream->discard_waiting();
+    gui.dispatch_event(visibility_event(false));
 }
 
 bool on_timer(MainThread& main, clap_id timer_id) {

@@ -42,6 +42,11 @@ PhysicalSize adjust_size(MainThread& main, std::uint32_t proposed_width,
                          std::uint32_t proposed_height);
 void set_size(MainThread& main, std::uint32_t width, std::uint32_t height);
 GuiResult<Unit> set_parent(MainThread& main, const clap_window_t* window);
+// A hidden editor costs nothing: the audio thread prepares no spectra, waiting frames are
+// dropped and the document stops its picture ("VeskPlugin__Visibility"); show resumes it all.
+// An editor is shown from create on, so a host that never calls show still sees it.
+void show(MainThread& main);
+void hide(MainThread& main);
 // The host's clap.timer-support call.
 bool on_timer(MainThread& main, clap_id timer_id);
 

@@ -43,4 +43,10 @@ EditorEvent display_scale_event(double display_scale) {
     return {"VeskPlugin__DisplayScale", detail.take()};
 }
 
+EditorEvent visibility_event(bool visible) {
+    json::JsonWriter detail;
+    detail.begin_object().key("visible").boolean(visible).end_object();
+    return {"VeskPlugin__Visibility", detail.take()};
+}
+
 } // namespace nivora::shell::gui

@@ -22,6 +22,8 @@ namespace nivora::shell::gui {
 
 // "VeskPlugin__DisplayScale" {"value"}.
 EditorEvent display_scale_event(double display_scale);
+// "VeskPlugin__Visibility" {"visible"}.
+EditorEvent visibility_event(bool visible);
 
 // [main thread] Everything here.
 class GuiState {
@@ -54,6 +56,8 @@ class GuiState {
     // Set by an accepted host set_scale until the next create; the parent's scale is then ignored.
     bool host_scale_set = false;
     std::optional<std::uintptr_t> parent_window;
+    // Between the host's hide and show (or the next create).
+    bool hidden = false;
     std::unique_ptr<platform::WebView> web_view;
     // The bounds last given to the web view.
     std::optional<platform::WebViewBounds> web_view_bounds;

@@ -36,6 +36,9 @@ Result<Unit> create_data_folder(const Result<std::filesystem::path>& folder) {
 std::vector<std::string> scripts_for(MainThread& main, const platform::WebViewBackend& backend) {
     InitScriptInputs inputs;
     inputs.initial_events = full_state_events(main);
+    // A view made while the host has the editor hidden starts with its picture stopped.
+    if (main.gui->hidden)
+        inputs.initial_events.insert(inputs.initial_events.end() - 1, visibility_event(false));
     inputs.send_script = ui::send_script();
     inputs.custom_protocol = custom_protocol_name;
     inputs.custom_protocol_url = backend.custom_protocol_url(custom_protocol_name);

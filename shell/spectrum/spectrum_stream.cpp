@@ -6,8 +6,8 @@
 
 namespace nivora::shell {
 
-SpectrumSender::SpectrumSender(std::shared_ptr<SpectrumStream> stream, const clap_host_t* host)
-    : stream_(std::move(stream)), host_(host) {}
+SpectrumSender::SpectrumSender(std::shared_ptr<SpectrumStream> stream)
+    : stream_(std::move(stream)) {}
 
 product::SpectrumFrame* SpectrumSender::take_free_frame() {
     if (spare_count_ == 0) {
@@ -23,11 +23,7 @@ product::SpectrumFrame* SpectrumSender::take_free_frame() {
 }
 
 void SpectrumSender::send_frame(product::SpectrumFrame* frame) {
-    if (!stream_->filled_.try_push(frame)) {
-        return_frame(frame);
-        return;
-    }
-    if (host_ != nullptr && host_->request_callback != nullptr) host_->request_callback(host_);
+    if (!stream_->filled_.try_push(frame)) return_frame(frame);
 }
 
 void SpectrumSender::return_frame(product::SpectrumFrame* frame) {
@@ -44,12 +40,12 @@ std::shared_ptr<SpectrumStream> SpectrumStream::create() {
     return stream;
 }
 
-std::optional<SpectrumSender> SpectrumStream::take_sender(const clap_host_t* host, std::uint32_t band_count) {
+std::optional<SpectrumSender> SpectrumStream::take_sender(std::uint32_t band_count) {
     if (sender_out_) return std::nullopt;
     // Everything the audio side could use is sized now; frames still waiting for the editor keep
     // their old size and are resized the next time the sender is taken.
     while (product::SpectrumFrame* frame = recycled_.try_pop()) parked_spares_.push_back(frame);
-    SpectrumSender sender(shared_from_this(), host);
+    SpectrumSender sender(shared_from_this());
     for (product::SpectrumFrame* frame : parked_spares_) {
         if (!frame->sized_for(band_count)) frame->resize_for(band_count);
         sender.spare_[sender.spare_count_++] = frame;
@@ -76,6 +72,11 @@ std::string SpectrumStream::take_latest_json() {
     std::string json = spectrum_frame_json(*latest);
     (void)recycled_.try_push(latest);
     return json;
+}
+
+void SpectrumStream::discard_waiting() {
+    std::lock_guard lock(consumer_mutex_);
+    while (product::SpectrumFrame* frame = filled_.try_pop()) (void)recycled_.try_push(frame);
 }
 
 std::string spectrum_frame_json(const product::SpectrumFrame& frame) {

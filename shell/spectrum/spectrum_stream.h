@@ -1,14 +1,13 @@
 // Spectrum frames from the audio thread to the editor. Frames live in a small pool owned by the
 // stream; pointers circulate through two lock-free rings: filled frames go to the main thread
 // (at most two waiting — a third is dropped), used frames come back. The audio thread never
-// allocates or frees a frame.
+// allocates or frees a frame, and never calls the host for one: the editor's host timer (or,
+// without one, the callbacks it asks for every 16 ms) collects them.
 #pragma once
 
 #include "product/engine/spectrum_frame.h"
 #include "product/engine/spectrum_frame_sink.h"
 #include "shell/spectrum/spsc_pointer_ring.h"
-
-#include <clap/all.h>
 
 #include <array>
 #include <cstdint>
@@ -28,19 +27,17 @@ class SpectrumSender final : public product::SpectrumFrameSink {
 public:
     // [audio thread]
     product::SpectrumFrame* take_free_frame() override;
-    // [audio thread] Queues the frame and asks the host for a main-thread callback; with two
-    // frames already waiting the frame is dropped and nothing is asked.
+    // [audio thread] Queues the frame; with two frames already waiting it is dropped.
     void send_frame(product::SpectrumFrame* frame) override;
     // [audio thread]
     void return_frame(product::SpectrumFrame* frame) override;
 
 private:
     friend class SpectrumStream;
-    SpectrumSender(std::shared_ptr<SpectrumStream> stream, const clap_host_t* host);
+    explicit SpectrumSender(std::shared_ptr<SpectrumStream> stream);
 
     static constexpr std::size_t spare_capacity = 8;
     std::shared_ptr<SpectrumStream> stream_;
-    const clap_host_t* host_;
     std::array<product::SpectrumFrame*, spare_capacity> spare_{};
     std::size_t spare_count_ = 0;
 };
@@ -55,13 +52,15 @@ public:
 
     // [main thread, at activation] The sender with every free frame sized to `band_count`, or
     // nothing when the sender is already out.
-    std::optional<SpectrumSender> take_sender(const clap_host_t* host, std::uint32_t band_count);
+    std::optional<SpectrumSender> take_sender(std::uint32_t band_count);
     // [main thread, at deactivation]
     void give_back_sender(SpectrumSender sender);
 
     // [main thread, protocol route] Pops every waiting frame and returns the last one as JSON,
     // or "null" when none was waiting.
     std::string take_latest_json();
+    // [main thread] Drops every waiting frame (the editor was hidden: none of them is shown).
+    void discard_waiting();
 
 private:
     friend class SpectrumSender;

@@ -272,4 +272,68 @@ TEST_F(EditorIntegrationTest, RefusedCallsReachTheHostLogWithTheirTexts) {
     EXPECT_EQ(host->logs[2].message, "Plugin method was called with null uint32_t pointer");
 }
 
+// An open editor's spectra cost the audio thread a frame per hop and the host nothing: no
+// callback request per frame (the host timer collects them). Hidden, there are none to collect
+// and the document is told to stop; shown again, both resume.
+TEST_F(EditorIntegrationTest, HidingTheEditorStopsItsSpectraAndShowingResumesThem) {
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 256));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    auto& view = open_editor();
+    StereoBuffers buffers(256);
+    for (auto& channel : buffers.in)
+        for (std::size_t i = 0; i < channel.size(); ++i) channel[i] = (i % 7 == 0) ? 0.5f : 0.0f;
+    const auto play = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            InputEvents in;
+            OutputEvents out;
+            clap_process_t process = buffers.process(256, in.clap(), out.clap());
+            ASSERT_NE(plugin->process(plugin, &process), CLAP_PROCESS_ERROR);
+        }
+    };
+    const auto fetch = [&] { return view.request("GET", "spectrum://localhost/fetch").body; };
+
+    host->clear();
+    play(8); // about eight hops
+    EXPECT_EQ(host->count("request_callback"), 0);
+    EXPECT_NE(fetch(), "null");
+
+    view.scripts.clear();
+    play(2);
+    EXPECT_TRUE(gui_ext->hide(plugin));
+    EXPECT_EQ(view.scripts,
+              Lines{R"(window.dispatchEvent(new CustomEvent('VeskPlugin__Visibility', {"detail":{"visible":false}})))"});
+    EXPECT_EQ(fetch(), "null"); // what waited at the hide is gone
+    play(8);
+    EXPECT_EQ(fetch(), "null");
+    EXPECT_TRUE(gui_ext->hide(plugin)); // again: nothing more to say
+    EXPECT_EQ(view.scripts.size(), 1u);
+
+    EXPECT_TRUE(gui_ext->show(plugin));
+    EXPECT_EQ(event_names(view.scripts), (Lines{"VeskPlugin__Visibility", "VeskPlugin__Visibility"}));
+    EXPECT_THAT(view.scripts.back(), ::testing::HasSubstr(R"({"visible":true})"));
+    play(8);
+    EXPECT_NE(fetch(), "null");
+    EXPECT_EQ(host->count("request_callback"), 0);
+    plugin->stop_processing(plugin);
+}
+
+// A view made while the host keeps the editor hidden starts stopped.
+TEST_F(EditorIntegrationTest, AViewMadeWhileHiddenStartsWithItsPictureStopped) {
+    EXPECT_TRUE(gui_ext->create(plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE(gui_ext->hide(plugin));
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = 0x42;
+    EXPECT_TRUE(gui_ext->set_parent(plugin, &window));
+    const std::string& initial = backend->last_view().config.init_scripts.at(0);
+    EXPECT_THAT(initial, ::testing::HasSubstr(
+                             R"({"name":"VeskPlugin__Visibility","detail":{"visible":false}},{"name":"VeskPlugin__StatePushed"}])"));
+    // The next create starts shown.
+    gui_ext->destroy(plugin);
+    EXPECT_TRUE(gui_ext->create(plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE(gui_ext->set_parent(plugin, &window));
+    EXPECT_THAT(backend->last_view().config.init_scripts.at(0),
+                ::testing::Not(::testing::HasSubstr("VeskPlugin__Visibility")));
+}
+
 } // namespace

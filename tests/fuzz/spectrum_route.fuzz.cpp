@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t op = in.byte() & 7;
         if (op == 0) {
             if (sender) continue;
-            sender = stream.take_sender(nullptr, 1 + in.byte() % 64);
+            sender = stream.take_sender(1 + in.byte() % 64);
             fuzz::require(sender.has_value(), "no sender for an activation");
         } else if (op == 1) {
             if (!sender) continue;

@@ -186,7 +186,7 @@ TEST_F(GuiTest, OnlyWebAddressesGoToTheBrowserAndTheViewStaysOnItsDocument) {
 TEST_F(GuiTest, TheSpectrumProtocolAnswersWithTheNewestFrameAndOptionsConsumesNothing) {
     start();
     auto& view = open_editor();
-    auto sender = main->spectrum_stream->take_sender(nullptr, 2);
+    auto sender = main->spectrum_stream->take_sender(2);
     ASSERT_TRUE(sender.has_value());
     const auto hop = [&](float hz) {
         auto* frame = sender->take_free_frame();

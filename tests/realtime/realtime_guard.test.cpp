@@ -240,7 +240,7 @@ TEST(RealtimeGuard, EditorRecordsAndSpectraNeverAllocateOnTheAudioThread) {
     product::ParamSamples initial = product::default_param_samples();
     auto engine = product::EngineProcessor::create(48000, 512, initial, 1234u);
     ASSERT_TRUE(engine.ok());
-    auto sender = stream->take_sender(host.clap(), engine->band_count());
+    auto sender = stream->take_sender(engine->band_count());
     ASSERT_TRUE(sender.has_value());
     auto editor_open = std::make_shared<shell::EditorOpenFlag>();
     editor_open->set(true);
