@@ -53,8 +53,22 @@ function colourAt(colours: GlowColours, u: number): Rgb {
   return [0, 1, 2].map((i) => Math.round(a[i] + (b[i] - a[i]) * tt)) as unknown as Rgb;
 }
 
+/** Index of the first position at or above `from` in ascending positions. */
+function firstWithin(x: number[], from: number): number {
+  let lo = 0;
+  let hi = x.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (x[mid] < from) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 export class GlowRenderer {
   private buffer: PixelBuffer = { width: 0, height: 0, data: new Uint8ClampedArray(0) };
+  /** The first and last column the last render lit; null when it lit none. */
+  litColumns: { first: number; last: number } | null = null;
   private sums = new Float64Array(0);
   private heightSums = new Float64Array(0);
 
@@ -90,7 +104,9 @@ export class GlowRenderer {
 
       let weightSum = 0;
       let heightSum = 0;
-      for (let j = 0; j < n; j++) {
+      // The positions ascend: only the bands within reach of the centre, in the same order.
+      let j = firstWithin(bands.x, centre - NEIGHBOUR_REACH);
+      for (; j < n && bands.x[j] <= centre + NEIGHBOUR_REACH; j++) {
         const distance = Math.abs(bands.x[j] - centre);
         if (distance > NEIGHBOUR_REACH) continue;
         const weight = 1 - distance / NEIGHBOUR_REACH;
@@ -111,9 +127,12 @@ export class GlowRenderer {
       }
     }
 
+    this.litColumns = null;
     for (let c = 0; c < cols; c++) {
       const sum = sums[c];
       if (sum < MIN_ALPHA) continue;
+      if (this.litColumns) this.litColumns.last = c;
+      else this.litColumns = { first: c, last: c };
       const strength = Math.min(sum, peakAlpha);
       const u = ((c + 0.5) * columnWidth) / width;
       const wobble =

@@ -29,7 +29,7 @@ describe('frame validation', () => {
 });
 
 describe('fetching', () => {
-  const reply = (body: unknown, ok = true) => Promise.resolve({ ok, json: () => Promise.resolve(body) } as Response);
+  const reply = (body: unknown, ok = true) => Promise.resolve({ ok, text: () => Promise.resolve(JSON.stringify(body)) } as Response);
   const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
   it('keeps one request in flight, and keeps the frame over invalid replies', async () => {
@@ -47,6 +47,21 @@ describe('fetching', () => {
     }
     expect(calls).toBe(3);
     expect(fetcher.frame?.hz).toEqual([100, 200, 300]);
+  });
+
+  it('announces a frame only when the reply differs from the last one', async () => {
+    const bodies: unknown[] = [frame(3), frame(3), frame(4), frame(4), frame(3)];
+    let calls = 0;
+    let announced = 0;
+    const fetcher = new SpectrumFetcher('http://spectrum.localhost/fetch', () => reply(bodies[calls++]));
+    fetcher.onFrame = () => announced++;
+    for (let i = 0; i < bodies.length; i++) {
+      fetcher.poll();
+      await settle();
+    }
+    expect(calls).toBe(5);
+    expect(announced).toBe(3);
+    expect(fetcher.frame?.hz).toHaveLength(3);
   });
 
   it('stops for good after a failed request', async () => {
@@ -96,6 +111,19 @@ describe('axes and handles', () => {
       [{ x: 0, y: 0 }, { x: 10, y: 10 }, { x: 20, y: 0 }, { x: 30, y: 10 }],
     );
     expect(calls).toEqual(['M0,0', 'Q10,10 15,5', 'Q20,0 25,5', 'L30,10']);
+  });
+
+  it('draws a run of bands at one level as one line between the same ends', () => {
+    const calls: string[] = [];
+    traceCurve(
+      {
+        moveTo: (x, y) => calls.push(`M${x},${y}`),
+        quadraticCurveTo: (cx, cy, x, y) => calls.push(`Q${cx},${cy} ${x},${y}`),
+        lineTo: (x, y) => calls.push(`L${x},${y}`),
+      },
+      [0, 5, 5, 5, 5, 0].map((y, i) => ({ x: 10 * i, y })),
+    );
+    expect(calls).toEqual(['M0,0', 'Q10,5 15,5', 'L35,5', 'Q40,5 45,2.5', 'L50,0']);
   });
 });
 

@@ -1,12 +1,16 @@
 import { acceptFrame, type SpectrumFrame } from './spectrumFrame';
 
 // Pulls the newest frame, at most one request at a time; a failure stops polling for good
-// (the picture keeps running on the last frame until the editor is reopened).
+// (the picture keeps running on the last frame until the editor is reopened). A reply equal to
+// the last one (a silent engine sends the same frame again and again) is no new frame.
 
 export class SpectrumFetcher {
   frame: SpectrumFrame | null = null;
   inFlight = false;
   failed = false;
+  /** Called when a new frame has arrived. */
+  onFrame: (() => void) | null = null;
+  private lastText: string | null = null;
 
   constructor(
     private readonly url: string | null,
@@ -15,15 +19,20 @@ export class SpectrumFetcher {
     if (url === null) this.failed = true; // not inside the plug-in: nothing to ask
   }
 
-  /** Called at the start of every display frame. */
+  /** Asks for the newest frame unless a request is still out. */
   poll(): void {
     if (this.inFlight || this.failed || this.url === null) return;
     this.inFlight = true;
     this.fetchFn(this.url, { mode: 'cors', headers: { Accept: '*/*' } })
       .then(async (response) => {
         if (!response.ok) throw new Error(`status ${response.status}`);
-        const frame = acceptFrame(await response.json());
-        if (frame) this.frame = frame;
+        const text = await response.text();
+        if (text === this.lastText) return;
+        const frame = acceptFrame(JSON.parse(text));
+        this.lastText = text;
+        if (!frame) return;
+        this.frame = frame;
+        this.onFrame?.();
       })
       .catch(() => {
         this.failed = true;

@@ -41,13 +41,27 @@ export function curvePoints(hz: number[], db: number[], width: number, height: n
   return points;
 }
 
-/** Smooth curve: quadratic segments through the midpoints, straight into the last point. */
+/**
+ * Smooth curve: quadratic segments through the midpoints, straight into the last point. A
+ * segment whose three points share one level is a straight line; a run of them (most bands of a
+ * real frame rest at the floor) goes into the path as one line.
+ */
 export function traceCurve(path: Pick<CanvasRenderingContext2D, 'moveTo' | 'quadraticCurveTo' | 'lineTo'>, points: Point[]): void {
   if (points.length === 0) return;
   path.moveTo(points[0].x, points[0].y);
+  let flatTo: Point | null = null;
   for (let i = 1; i < points.length - 1; i++) {
+    const prev = points[i - 1];
+    const point = points[i];
     const next = points[i + 1];
-    path.quadraticCurveTo(points[i].x, points[i].y, (points[i].x + next.x) / 2, (points[i].y + next.y) / 2);
+    const end = { x: (point.x + next.x) / 2, y: (point.y + next.y) / 2 };
+    if (prev.y === point.y && next.y === point.y) {
+      flatTo = end;
+      continue;
+    }
+    if (flatTo) path.lineTo(flatTo.x, flatTo.y);
+    flatTo = null;
+    path.quadraticCurveTo(point.x, point.y, end.x, end.y);
   }
   const last = points[points.length - 1];
   path.lineTo(last.x, last.y);

@@ -30,6 +30,14 @@ interface Cached {
   canvas: HTMLCanvasElement;
 }
 
+interface GlowLayer extends Cached {
+  /** The columns with any light; null when the pass is dark. */
+  columns: { first: number; last: number } | null;
+}
+
+/** A turn of the star field that moves no star by this many CSS pixels keeps the layer. */
+const STAR_LAYER_STEP = 0.25;
+
 function makeCanvas(width: number, height: number): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
   canvas.width = Math.max(1, Math.round(width));
@@ -42,7 +50,9 @@ const rgba = (c: readonly number[], a: number) => `rgba(${c[0]},${c[1]},${c[2]},
 export class SpectrumPainter {
   private background: Cached | null = null;
   private stars: Cached | null = null;
-  private glowCanvas: Cached | null = null;
+  private starLayer: (Cached & { rotation: number }) | null = null;
+  private readonly glowLayers: GlowLayer[] = [];
+  private glowFor: { frame: SpectrumFrame; key: string } | null = null;
   private readonly glow = new GlowRenderer();
 
   paint(ctx: CanvasRenderingContext2D, scene: SpectrumScene): void {
@@ -51,12 +61,6 @@ export class SpectrumPainter {
     ctx.globalCompositeOperation = 'source-over';
     ctx.clearRect(0, 0, width, height);
     ctx.drawImage(this.backgroundFor(width, height, ratio), 0, 0, width, height);
-
-    const shade = ctx.createLinearGradient(0, 0, 0, height);
-    shade.addColorStop(0, 'rgba(0,0,0,0)');
-    shade.addColorStop(1, 'rgba(0,0,0,0.4)');
-    ctx.fillStyle = shade;
-    ctx.fillRect(0, 0, width, height);
 
     const frame = scene.frame;
     const target = frame ? curvePoints(frame.hz, frame.targetDb, width, height) : [];
@@ -76,10 +80,15 @@ export class SpectrumPainter {
     ctx.save();
     clipAboveCurve(ctx, target, width, height);
 
-    const bands = glowBands(frame, width);
-    const loudest = frame.sparkleLeftDb.map((l, i) => Math.max(l, frame.sparkleRightDb[i]));
-    this.paintGlow(ctx, scene, { ...bands, db: pick(loudest, bands.index) }, SPARKLE_GLOW, SPARKLE_GLOW_ALPHA);
-    this.paintGlow(ctx, scene, { ...bands, db: pick(frame.sparkleShimmerDb, bands.index) }, SHIMMER_GLOW, SHIMMER_GLOW_ALPHA);
+    const glowKey = `${width}x${height}|${scene.phase}`;
+    if (this.glowFor?.frame !== frame || this.glowFor.key !== glowKey) {
+      const bands = glowBands(frame, width);
+      const loudest = frame.sparkleLeftDb.map((l, i) => Math.max(l, frame.sparkleRightDb[i]));
+      this.renderGlow(0, scene, { ...bands, db: pick(loudest, bands.index) }, SPARKLE_GLOW, SPARKLE_GLOW_ALPHA);
+      this.renderGlow(1, scene, { ...bands, db: pick(frame.sparkleShimmerDb, bands.index) }, SHIMMER_GLOW, SHIMMER_GLOW_ALPHA);
+      this.glowFor = { frame, key: glowKey };
+    }
+    for (const layer of this.glowLayers) this.paintGlow(ctx, scene, layer);
 
     const left = curvePoints(frame.hz, frame.sparkleLeftDb, width, height);
     const right = curvePoints(frame.hz, frame.sparkleRightDb, width, height);
@@ -107,34 +116,65 @@ export class SpectrumPainter {
     strokeSparkle(ctx, right, width, RIGHT_LINE);
   }
 
-  private paintGlow(ctx: CanvasRenderingContext2D, scene: SpectrumScene, bands: GlowBands, colours: GlowColours, peak: number): void {
+  /** One glow pass into its layer, with the columns it reaches. */
+  private renderGlow(pass: number, scene: SpectrumScene, bands: GlowBands, colours: GlowColours, peak: number): void {
     const buffer = this.glow.render(bands, scene.width, scene.height, scene.phase, colours, peak);
     const key = `${buffer.width}x${buffer.height}`;
-    if (this.glowCanvas?.key !== key) this.glowCanvas = { key, canvas: makeCanvas(buffer.width, buffer.height) };
-    const glowCtx = this.glowCanvas.canvas.getContext('2d');
-    if (!glowCtx) return;
+    let layer = this.glowLayers[pass];
+    if (layer?.key !== key) layer = this.glowLayers[pass] = { key, canvas: makeCanvas(buffer.width, buffer.height), columns: null };
+    layer.columns = this.glow.litColumns;
+    const glowCtx = layer.canvas.getContext('2d');
+    if (!glowCtx || !layer.columns) return;
     glowCtx.putImageData(new ImageData(buffer.data, buffer.width, buffer.height), 0, 0);
+  }
+
+  private paintGlow(ctx: CanvasRenderingContext2D, scene: SpectrumScene, layer: GlowLayer): void {
+    if (!layer.columns) return;
+    // Only the lit columns and a margin of dark ones, so the smoothing at the edges is as over
+    // the whole layer.
+    const cols = layer.canvas.width;
+    const first = Math.max(0, layer.columns.first - 2);
+    const end = Math.min(cols, layer.columns.last + 3);
+    const scale = scene.width / cols;
     ctx.save();
     ctx.globalCompositeOperation = 'lighter';
     ctx.imageSmoothingEnabled = true;
-    ctx.drawImage(this.glowCanvas.canvas, 0, 0, scene.width, scene.height);
+    ctx.drawImage(layer.canvas, first, 0, end - first, layer.canvas.height, first * scale, 0, (end - first) * scale, scene.height);
     ctx.restore();
   }
 
   private paintStars(ctx: CanvasRenderingContext2D, scene: SpectrumScene, target: Point[]): void {
     const { width, height } = scene;
-    const stars = this.starsFor(width, height);
-    const pivot = starPivot(width, height);
+    const layer = this.starLayerFor(width, height, scene.ratio, starRotation(scene.seconds));
     ctx.save();
     ctx.beginPath();
     ctx.rect(0, 0, width, height);
     ctx.clip();
     if (target.length > 0) clipAboveCurve(ctx, target, width, height);
+    ctx.drawImage(layer, 0, 0, width, height);
+    ctx.restore();
+  }
+
+  /** The turned star field over the view, in device pixels, as it would be drawn directly. */
+  private starLayerFor(width: number, height: number, ratio: number, rotation: number): HTMLCanvasElement {
+    const key = `${width}x${height}@${ratio}`;
+    const stars = this.starsFor(width, height);
+    const reach = stars.width / 2; // no star is farther than this from the pivot
+    if (this.starLayer?.key === key && Math.abs(rotation - this.starLayer.rotation) * reach < STAR_LAYER_STEP) {
+      return this.starLayer.canvas;
+    }
+    if (this.starLayer?.key !== key) this.starLayer = { key, canvas: makeCanvas(width * ratio, height * ratio), rotation };
+    this.starLayer.rotation = rotation;
+    const ctx = this.starLayer.canvas.getContext('2d')!;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, this.starLayer.canvas.width, this.starLayer.canvas.height);
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    const pivot = starPivot(width, height);
     ctx.translate(pivot.x, pivot.y);
-    ctx.rotate(starRotation(scene.seconds));
+    ctx.rotate(rotation);
     const side = stars.width;
     ctx.drawImage(stars, -side / 2, -side / 2);
-    ctx.restore();
+    return this.starLayer.canvas;
   }
 
   private backgroundFor(width: number, height: number, ratio: number): HTMLCanvasElement {
@@ -157,6 +197,12 @@ export class SpectrumPainter {
     tint.addColorStop(1, 'rgba(54,255,174,0.12)');
     ctx.globalCompositeOperation = 'lighter';
     ctx.fillStyle = tint;
+    ctx.fillRect(0, 0, width, height);
+    const shade = ctx.createLinearGradient(0, 0, 0, height);
+    shade.addColorStop(0, 'rgba(0,0,0,0)');
+    shade.addColorStop(1, 'rgba(0,0,0,0.4)');
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.fillStyle = shade;
     ctx.fillRect(0, 0, width, height);
     this.background = { key, canvas };
     return canvas;

@@ -7,6 +7,7 @@ import { usePresetMeta, useUndo } from './domains';
 import { useErrors } from './errors';
 import { useNivoraParameters } from './nivoraParameters';
 import { useTheme } from './theme';
+import { useVisibility } from './visibility';
 
 export const useAppReady = defineStore('AppReady', () => {
   const ready = ref(false);
@@ -20,6 +21,7 @@ export const useAppReady = defineStore('AppReady', () => {
   useAudioState();
   useTransport();
   useErrors();
+  useVisibility();
   send.requestState();
 
   return { ready };
