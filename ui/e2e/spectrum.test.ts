@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Browser, defaultState, SPECTRUM_URL } from './harness';
+import { Browser, defaultState, SPECTRUM_URL, type Editor } from './harness';
 import { mockFrame } from './mockFrame';
 
 const LOW_CUT = 8;
@@ -62,3 +62,75 @@ describe('frames', () => {
     await editor.close();
   });
 });
+
+/** Counts, from now on, spectrum paints (each starts by clearing its canvas) and animation frames asked for. */
+async function countWork(editor: Editor): Promise<() => Promise<{ paints: number; animationFrames: number }>> {
+  await editor.page.evaluate(() => {
+    const w = window as unknown as { __paints: number; __animationFrames: number };
+    w.__paints = 0;
+    w.__animationFrames = 0;
+    const clear = CanvasRenderingContext2D.prototype.clearRect;
+    CanvasRenderingContext2D.prototype.clearRect = function (this: CanvasRenderingContext2D, ...args) {
+      if (this.canvas.closest('[data-testid="spectrum"]')) w.__paints += 1;
+      return clear.apply(this, args);
+    };
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => {
+      w.__animationFrames += 1;
+      return request(callback);
+    };
+  });
+  return () =>
+    editor.page.evaluate(() => {
+      const w = window as unknown as { __paints: number; __animationFrames: number };
+      return { paints: w.__paints, animationFrames: w.__animationFrames };
+    });
+}
+
+describe('work', () => {
+  it('paints a frame once: a repeated frame only polls, a moved cut paints again', async () => {
+    const frame = mockFrame(64);
+    let replies = 0;
+    const editor = await browser.open({ spectrum: () => (replies++, frame) });
+    const view = editor.page.locator('[data-testid="spectrum"]');
+    await expect.poll(() => view.getAttribute('data-bands')).toBe('64');
+    const work = await countWork(editor);
+    await editor.page.waitForTimeout(500); // the loop falls idle
+    const idle = await work();
+    const repliesBefore = replies;
+    await editor.page.waitForTimeout(1000);
+    const after = await work();
+    expect(after.paints).toBe(idle.paints);
+    expect(after.animationFrames).toBe(idle.animationFrames);
+    expect(replies - repliesBefore).toBeGreaterThan(3); // still polling, a few times a second
+    expect(replies - repliesBefore).toBeLessThan(30);
+    await editor.raise('VeskPlugin__ParameterValue', { id: LOW_CUT, base: 0.3, mod: 0 });
+    await expect.poll(async () => (await work()).paints).toBeGreaterThan(after.paints);
+    await editor.close();
+  });
+
+  it('hidden, asks for no frames and no animation frames until shown again', async () => {
+    let replies = 0;
+    const editor = await browser.open({
+      // A new frame every time, as while audio plays.
+      spectrum: () => {
+        replies++;
+        const frame = mockFrame(64);
+        frame.sparkleLeftDb = frame.sparkleLeftDb.map((v) => v + (replies % 7));
+        return frame;
+      },
+    });
+    await expect.poll(() => replies).toBeGreaterThan(3);
+    const work = await countWork(editor);
+    await editor.raise('VeskPlugin__Visibility', { visible: false });
+    await editor.page.waitForTimeout(200); // a request still out lands
+    const hidden = { replies, ...(await work()) };
+    await editor.page.waitForTimeout(1000);
+    expect({ replies, ...(await work()) }).toEqual(hidden);
+    await editor.raise('VeskPlugin__Visibility', { visible: true });
+    await expect.poll(() => replies).toBeGreaterThan(hidden.replies + 3);
+    expect((await work()).paints).toBeGreaterThan(hidden.paints);
+    await editor.close();
+  });
+});
+
