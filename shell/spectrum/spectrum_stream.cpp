@@ -2,6 +2,8 @@
 
 #include "framework/json/json_number.h"
 
+#include <charconv>
+#include <cmath>
 #include <span>
 
 namespace nivora::shell {
@@ -81,16 +83,31 @@ void SpectrumStream::discard_waiting() {
 
 std::string spectrum_frame_json(const product::SpectrumFrame& frame) {
     std::string out;
-    out.reserve(frame.hz.size() * 5 * 12 + 100);
-    // The frame holds linear levels; only the frames actually served are converted to dB.
+    out.reserve(frame.hz.size() * 5 * 8 + 100);
+    // The frame holds linear levels; only the frames actually served are converted to dB. Every
+    // frame crosses to the editor process and is parsed by the document at the display rate, so
+    // the text is kept short: frequencies as the float's own shortest digits (not a double's), levels
+    // in hundredths of a dB, the finest step the view can show, and the floor, where most bands
+    // rest, as a bare -60.
     auto append_array = [&out](const char* key, const std::vector<float>& values, bool in_db) {
         out += '"';
         out += key;
         out += "\":[";
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (i != 0) out += ',';
-            const float value = in_db ? product::spectrum_db(values[i]) : values[i];
-            json::append_number(out, static_cast<double>(value));
+            if (in_db) {
+                const double hundredths = std::round(product::spectrum_db(values[i]) * 100.0);
+                if (std::fmod(hundredths, 100.0) == 0.0)
+                    json::append_integer(out, static_cast<std::int64_t>(hundredths / 100.0));
+                else
+                    json::append_number(out, hundredths / 100.0);
+            } else if (std::isfinite(values[i])) {
+                char text[32];
+                const auto written = std::to_chars(text, text + sizeof text, values[i]);
+                out.append(text, written.ptr);
+            } else {
+                out += "null";
+            }
         }
         out += ']';
     };

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <gmock/gmock.h>
+#include <limits>
 
 using namespace gui_test;
 using ::testing::ElementsAre;
@@ -211,15 +212,28 @@ TEST_F(GuiTest, TheSpectrumProtocolAnswersWithTheNewestFrameAndOptionsConsumesNo
     EXPECT_EQ(options.body, "");
     EXPECT_EQ(options.headers.size(), 3u);
     EXPECT_THAT(view.request("GET", "spectrum://localhost/fetch").body,
-                HasSubstr("\"hz\":[100.0,200.0]"));
+                HasSubstr("\"hz\":[100,200]"));
 
     // Three hops between two requests: the ring keeps two, the request answers the later.
     hop(1.0f);
     hop(2.0f);
     hop(3.0f);
     EXPECT_THAT(view.request("POST", "spectrum://localhost/anything").body,
-                HasSubstr("\"hz\":[2.0,4.0]"));
+                HasSubstr("\"hz\":[2,4]"));
     EXPECT_EQ(view.request("GET", "spectrum://localhost/fetch").body, "null");
+}
+
+// Frames cross to the editor at the display rate: a frequency as its float's shortest digits
+// (exact), levels in hundredths of a dB with whole ones as integers, a broken frequency as null.
+TEST(SpectrumFrameJson, CarriesFloatDigitsAndHundredthsOfADb) {
+    nivora::product::SpectrumFrame frame;
+    frame.resize_for(3);
+    frame.hz = {3.1007325f, 20000.004f, std::numeric_limits<float>::quiet_NaN()};
+    frame.target = {0.0f, 1.0f, 0.00451f};
+    frame.left = {std::numeric_limits<float>::quiet_NaN(), 1e9f, 0.5f};
+    EXPECT_EQ(nivora::shell::spectrum_frame_json(frame),
+              R"({"hz":[3.1007326,20000.004,null],"targetDb":[-60,0,-23.46],"sparkleLeftDb":[-60,24,-3.01],)"
+              R"("sparkleRightDb":[-60,-60,-60],"sparkleShimmerDb":[-60,-60,-60]})");
 }
 
 TEST(CustomProtocol, ARouteStatusIsAnsweredWithoutBodyAndLogged) {
