@@ -6,7 +6,9 @@
 // the editor's process group (nivora-editor and WebKit's processes), and prints it as percent
 // of one core.
 //
-//   build/bench/editor_cpu/nivora_editor_cpu_bench [--seconds N]
+//   build/bench/editor_cpu/nivora_editor_cpu_bench [--seconds N] [--plugin PATH/nivora.clap]
+//
+// --plugin measures another build (by default the one built here), e.g. to compare two commits.
 #include "tests/host/event_lists.h"
 #include "tests/host/test_host.h"
 #include "tests/linux_view/xvfb_server.h"
@@ -127,6 +129,8 @@ class Meter {
 // thread, and an audio thread that plays the demo in real time while `playing`.
 class Host {
   public:
+    explicit Host(const std::string& plugin_path) : library_(plugin_path) {}
+
     bool start(std::string& why) {
         nivora::testing::HostOptions options;
         options.gui = true;
@@ -318,12 +322,15 @@ int xvfb_pid_of(const std::string& display) {
 
 int main(int argc, char** argv) {
     double seconds = 10.0;
+    std::string plugin_path = NIVORA_PLUGIN_PATH;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (arg == "--plugin" && i + 1 < argc) {
+            plugin_path = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--seconds N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds N] [--plugin PATH]\n", argv[0]);
             return 2;
         }
     }
@@ -348,7 +355,7 @@ int main(int argc, char** argv) {
     Meter meter(main_tid, xvfb_pid_of(xvfb.display()));
     int status = 0;
     {
-        Host host;
+        Host host(plugin_path);
         if (!host.start(why)) {
             std::fprintf(stderr, "the editor did not open: %s\n", why.c_str());
             status = 1;
