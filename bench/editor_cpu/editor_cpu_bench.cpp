@@ -1,7 +1,8 @@
 // What an open editor costs the host. The built nivora.clap runs in the test host with its editor
 // in a plain X11 window on a private Xvfb (software rendering, display scale 11, the default); the
 // host's main thread fires the editor's timer every 16 ms and answers callback requests, and an
-// audio thread plays the render tool's demo phrase in real time when a phase asks for audio.
+// audio thread plays the render tool's demo phrase in real time when a phase asks for audio
+// (the last phase processes silence, as many hosts do with the transport stopped).
 // Each phase reads, from /proc, the CPU time of the host's main thread and of every process in
 // the editor's process group (nivora-editor and WebKit's processes), and prints it as percent
 // of one core.
@@ -202,6 +203,8 @@ class Host {
     void hide() { gui_->hide(plugin_); }
     void show() { gui_->show(plugin_); }
     void set_playing(bool playing) { playing_ = playing; }
+    // The host keeps processing, with silence in (a stopped transport in many hosts).
+    void set_silent(bool silent) { silent_ = silent; }
     pid_t audio_tid() const { return audio_tid_.load(); }
     int callbacks_run() const { return callbacks_run_; }
 
@@ -240,8 +243,8 @@ class Host {
             if (!playing_) continue;
             if (!processing) processing = plugin_->start_processing(plugin_);
             for (uint32_t i = 0; i < block; ++i) {
-                in_left[i] = demo[2 * position];
-                in_right[i] = demo[2 * position + 1];
+                in_left[i] = silent_ ? 0.0f : demo[2 * position];
+                in_right[i] = silent_ ? 0.0f : demo[2 * position + 1];
                 position = (position + 1) % demo_frames;
             }
             clap_process_t process{};
@@ -272,6 +275,7 @@ class Host {
     std::thread audio_;
     std::atomic<pid_t> audio_tid_{0};
     std::atomic<bool> playing_{false};
+    std::atomic<bool> silent_{false};
     std::atomic<bool> stopping_{false};
 };
 
@@ -381,6 +385,10 @@ int main(int argc, char** argv) {
                 host.show();
                 host.run_for(1s);
                 measure(host, meter, "shown, audio", seconds);
+                // The tail dies away (Length 1 s at the defaults) into frames that repeat.
+                host.set_silent(true);
+                host.run_for(8s);
+                measure(host, meter, "open, silence", seconds);
                 host.set_playing(false);
             }
         }
