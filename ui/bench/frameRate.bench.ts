@@ -3,9 +3,9 @@
 // seconds while every request gets a new frame. Two sources: smooth mock frames; and the real
 // frames the engine sent while playing the demo phrase (bench/fixtures, written by
 // nivora_record_spectrum_frames), in their order, over and over. The frames are served inside
-// the page, as fast as the plug-in's own protocol would, so the painter sets the pace. The page's
-// main-thread time per paint (Chromium's TaskDuration) tells painters apart where both reach the
-// display rate.
+// the page, as fast as the plug-in's own protocol would, so the painter sets the pace. The CPU
+// time per paint (canvas raster and script, from Chromium's trace) tells painters apart where
+// both reach the display rate, and moves less with the machine's load.
 // Run with `npm run bench:frames` after `npm run build`; prints one line per source.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -32,13 +32,13 @@ async function measure(name: string, frames: string[]): Promise<void> {
   const editor = await browser.open({
     initialState: defaultState([{ name: 'VeskPlugin__DisplayScale', detail: { value: 11 } }]),
   });
+  // Chromium's own trace gives the renderer's CPU time (not wall time, which the machine's load
+  // stretches) for the canvas raster at each commit and for the animation-frame scripts.
   const cdp = await browser.context.newCDPSession(editor.page);
-  await cdp.send('Performance.enable');
-  const busy = async () =>
-    ((await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration')?.value ?? 0) * 1000;
-  let busyAtStart = 0;
+  const events: { name: string; ph: string; tdur?: number }[] = [];
+  cdp.on('Tracing.dataCollected', (data) => events.push(...(data.value as unknown as typeof events)));
   await editor.page.exposeFunction('benchStarted', async () => {
-    busyAtStart = await busy();
+    await cdp.send('Tracing.start', { categories: 'cc,devtools.timeline', transferMode: 'ReportEvents' });
   });
   const result = await editor.page.evaluate(
     ([texts, url, seconds]) =>
@@ -69,11 +69,17 @@ async function measure(name: string, frames: string[]): Promise<void> {
       }),
     [frames, SPECTRUM_URL, SECONDS] as const,
   );
-  const busyMs = (await busy()) - busyAtStart;
+  const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  await traced;
+  const cpuMs = (name: string) =>
+    events.filter((e) => e.ph === 'X' && e.name === name).reduce((sum, e) => sum + (e.tdur ?? 0), 0) / 1000;
+  const perPaint = (ms: number) => (ms / Math.max(1, result.paints)).toFixed(2);
   const rate = (n: number) => (n / SECONDS).toFixed(1);
   console.log(
     `${name}: ${rate(result.paints)} spectrum paints per second, ${rate(result.frames)} display frames per second, ` +
-      `${rate(result.served)} spectrum frames served per second; page main thread busy ${(busyMs / result.paints).toFixed(2)} ms per paint`,
+      `${rate(result.served)} spectrum frames served per second; CPU per paint: canvas raster ` +
+      `${perPaint(cpuMs('LayerTreeHost::DoUpdateLayers'))} ms, animation-frame script ${perPaint(cpuMs('FireAnimationFrame'))} ms`,
   );
   expect(result.paints).toBeGreaterThan(0);
   await editor.close();
