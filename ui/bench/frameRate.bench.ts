@@ -1,11 +1,12 @@
 // The spectrum view's frame rate: the built document in headless Chromium (software rendering)
 // at display scale 11, requestAnimationFrame callbacks and spectrum paints counted over five
 // seconds while every request gets a new frame. Two sources: smooth mock frames; and the real
-// frames the engine sent while playing the demo phrase (bench/fixtures, written by
-// nivora_record_spectrum_frames), in their order, over and over. The frames are served inside
-// the page, as fast as the plug-in's own protocol would, so the painter sets the pace. The CPU
-// time per paint (canvas raster and script, from Chromium's trace) tells painters apart where
-// both reach the display rate, and moves less with the machine's load.
+// frames the engine sent while playing the demo phrase, in their order, over and over
+// (bench/fixtures: `build/bench/spectrum_frames/nivora_record_spectrum_frames frames.jsonl`,
+// then `gzip -9 -n`). The frames are served inside the page, as fast as the plug-in's own
+// protocol would, so the painter sets the pace. The CPU time per paint (canvas raster and
+// script, from Chromium's trace) tells painters apart where both reach the display rate, and
+// moves less with the machine's load.
 // Run with `npm run bench:frames` after `npm run build`; prints one line per source.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
