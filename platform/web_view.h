@@ -1,5 +1,5 @@
-// The editor's web view behind a small interface: the platform backend (WebKitGTK on Linux, a
-// stand-in on Windows, a fake in tests) creates views inside the host's window; the editor host
+// The editor's web view behind a small interface: the platform backend (WebKitGTK on Linux,
+// WebView2 on Windows, a fake in tests) creates views inside the host's window; the editor host
 // talks only to this interface. Every call and every callback runs on the main thread.
 #pragma once
 
@@ -54,6 +54,14 @@ struct WebViewConfig {
     std::function<bool(const std::string& uri)> on_navigation;
 };
 
+// A key the engine treats as an accelerator, before the document sees it, as the Win32 message
+// it came from (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP).
+struct AcceleratorKey {
+    std::uint32_t message = 0;
+    std::uint32_t virtual_key = 0;
+    std::int32_t lparam = 0;
+};
+
 class WebView {
 public:
     virtual ~WebView() = default;
@@ -64,6 +72,14 @@ public:
     virtual void focus() = 0;
     // The view's own native window (X11 window id / HWND), 0 when it has none.
     virtual std::uintptr_t native_window() const = 0;
+    // Engines that report accelerator keys (WebView2) call `handler` for each; true means it took
+    // the key and the view drops it. An empty handler removes the one set before.
+    virtual void set_accelerator_handler(std::function<bool(const AcceleratorKey&)> /*handler*/) {}
+    // Renders at `scale` physical pixels per CSS pixel where the engine lets the host choose
+    // (WebView2's controller); elsewhere nothing to do.
+    virtual Result<Unit> apply_rasterization_scale(double /*scale*/) { return Unit{}; }
+    // The engine's own view of bounds and scale for the scaling report; empty where it has none.
+    virtual std::string controller_report() const { return {}; }
 };
 
 class WebViewBackend {

@@ -46,6 +46,12 @@ class InputServices {
     // Fails with a text that begins with the window system's name and a colon, e.g.
     // "win32: PostMessageW failed ...": the editor logs it after "keyboard forwarding ".
     virtual Result<Unit> post_key(std::uintptr_t target, const ForwardedKey& key) = 0;
+    // A key message exactly as the web engine reported it (its accelerator keys), posted to
+    // `target`; fails as post_key does. Only Win32 has such keys.
+    virtual Result<Unit> post_key_message(std::uintptr_t /*target*/, std::uint32_t /*message*/,
+                                          std::uint32_t /*virtual_key*/, std::int32_t /*lparam*/) {
+        return Result<Unit>::failure("no key messages on this platform");
+    }
 };
 
 // The services of the platform this library was built for (X11 on Linux: usable once an editor

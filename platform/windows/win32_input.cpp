@@ -71,14 +71,20 @@ std::uintptr_t Win32Input::key_target(std::uintptr_t parent_window, std::uintptr
 }
 
 Result<Unit> Win32Input::post_key(std::uintptr_t target, const ForwardedKey& key) {
+    const UINT scan_code = MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_VSC_EX);
+    return post_key_message(target, static_cast<std::uint32_t>(key_message(key)), key.virtual_key,
+                            static_cast<std::int32_t>(key_lparam(key, scan_code)));
+}
+
+Result<Unit> Win32Input::post_key_message(std::uintptr_t target, std::uint32_t message,
+                                          std::uint32_t virtual_key, std::int32_t lparam) {
     // PostMessageW to no window would post to this thread's own queue.
     if (target == 0) return Result<Unit>::failure("win32: no window to post the key to");
-    const auto message = static_cast<UINT>(key_message(key));
-    const UINT scan_code = MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_VSC_EX);
-    const std::uint32_t lparam = key_lparam(key, scan_code);
-    if (!PostMessageW(hwnd(target), message, key.virtual_key, static_cast<LPARAM>(lparam))) {
+    // lParam's bits travel as they are (bit 31 set for a key up).
+    const auto bits = static_cast<LPARAM>(static_cast<std::uint32_t>(lparam));
+    if (!PostMessageW(hwnd(target), message, virtual_key, bits)) {
         return Result<Unit>::failure("win32: PostMessageW failed message=0x" + hex(message) +
-                                     " virtual_key=" + std::to_string(key.virtual_key) +
+                                     " virtual_key=" + std::to_string(virtual_key) +
                                      "; error=" + win32::last_error_text());
     }
     return Unit{};

@@ -24,6 +24,8 @@ class Win32Input final : public InputServices {
     std::vector<CursorLockEvent> take_cursor_lock_events() override { return lock_.take_events(); }
     std::uintptr_t key_target(std::uintptr_t parent_window, std::uintptr_t editor_window) override;
     Result<Unit> post_key(std::uintptr_t target, const ForwardedKey& key) override;
+    Result<Unit> post_key_message(std::uintptr_t target, std::uint32_t message,
+                                  std::uint32_t virtual_key, std::int32_t lparam) override;
 
   private:
     Win32CursorLock lock_;

@@ -19,7 +19,7 @@ start=$(date +%s)
 
 # The executables ctest runs here, one ctest entry each (see tests/CMakeLists.txt).
 tests=(integration_test integration_state_test global_data_test input_test windows_test windows_presets_test
-    windows_editor_test preset_order_test preset_files_test presets_test)
+    windows_editor_test windows_webview2_test preset_order_test preset_files_test presets_test)
 checks=(windows_dll_exports_and_imports)
 
 passed=0

@@ -35,13 +35,28 @@ PlatformEditorInput::PlatformEditorInput(const clap_host_t* host,
     : host_(host), services_(std::move(services)) {}
 
 void PlatformEditorInput::attach(std::uintptr_t parent, platform::WebView& view) {
+    if (view_ != nullptr && view_ != &view) view_->set_accelerator_handler({});
     parent_ = parent;
     view_ = &view;
+    // Keys the engine takes as accelerators never reach the document's own forwarding: they go to
+    // the host here, unless a text field has the focus.
+    view.set_accelerator_handler([this](const platform::AcceleratorKey& key) {
+        if (capture_ || view_ == nullptr) return false;
+        const std::uintptr_t target = services_->key_target(parent_, view_->native_window());
+        auto posted = services_->post_key_message(target, key.message, key.virtual_key, key.lparam);
+        if (!posted) {
+            log::write(log::Level::Warn, log_target, "keyboard forwarding " + posted.error());
+            return false;
+        }
+        return true;
+    });
 }
 
 void PlatformEditorInput::detach() {
     services_->stop_cursor_lock();
+    if (view_ != nullptr) view_->set_accelerator_handler({});
     view_ = nullptr;
+    capture_ = false;
 }
 
 void PlatformEditorInput::set_cursor_lock(const editor_message::SetCursorLock& message) {

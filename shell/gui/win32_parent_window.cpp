@@ -58,6 +58,10 @@ void Win32ParentWindow::in_window_context(std::uintptr_t window, const std::func
     run();
 }
 
+Result<Unit> Win32ParentWindow::apply_rasterization_scale(platform::WebView& view, double scale) {
+    return view.apply_rasterization_scale(scale);
+}
+
 std::string Win32ParentWindow::web_view_folder_name() {
     return "webview-" + win32::thread_awareness_name();
 }
@@ -70,8 +74,11 @@ std::vector<std::string> Win32ParentWindow::scaling_report_lines(std::uintptr_t 
     if (parent != 0) lines.push_back(window_line("parent", hwnd(parent)));
     if (view == nullptr) {
         lines.push_back("  controller: not yet created");
-    } else if (const std::uintptr_t window = view->native_window(); window != 0) {
-        lines.push_back(window_line("webview", hwnd(window)));
+    } else {
+        if (const std::uintptr_t window = view->native_window(); window != 0)
+            lines.push_back(window_line("webview", hwnd(window)));
+        if (std::string controller = view->controller_report(); !controller.empty())
+            lines.push_back("  controller: " + controller);
     }
     return lines;
 }

@@ -13,6 +13,7 @@ class Win32ParentWindow final : public ParentWindowServices {
     // [main thread] All of these.
     std::optional<double> scale_factor(std::uintptr_t window) override;
     std::optional<ClientSize> client_size(std::uintptr_t window) override;
+    Result<Unit> apply_rasterization_scale(platform::WebView& view, double scale) override;
     void in_window_context(std::uintptr_t window, const std::function<void()>& run) override;
     std::string web_view_folder_name() override;
     std::vector<std::string> scaling_report_lines(std::uintptr_t parent,
