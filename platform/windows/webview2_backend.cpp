@@ -219,7 +219,7 @@ class WebView2View final : public WebView {
         if (com_initialized_) CoUninitialize();
     }
 
-    Result<Unit> build(const WebViewConfig& config, wv::CreateEnvironmentFunction create_environment);
+    Result<Unit> build(const WebViewConfig& config, const webview2_runtime::Entry& runtime);
 
     void evaluate_script(const std::string& script) override {
         if (!webview_) return;
@@ -260,8 +260,7 @@ class WebView2View final : public WebView {
         return RECT{bounds.x, bounds.y, bounds.x + static_cast<LONG>(bounds.width),
                     bounds.y + static_cast<LONG>(bounds.height)};
     }
-    Result<Unit> create_environment(const WebViewConfig& config,
-                                    wv::CreateEnvironmentFunction create_environment);
+    Result<Unit> create_environment(const WebViewConfig& config, const webview2_runtime::Entry& runtime);
     Result<Unit> create_controller(HWND parent);
     void apply_settings();
     Result<Unit> install_handlers(const std::string& protocol);
@@ -281,7 +280,7 @@ class WebView2View final : public WebView {
 };
 
 Result<Unit> WebView2View::create_environment(const WebViewConfig& config,
-                                              wv::CreateEnvironmentFunction create) {
+                                              const webview2_runtime::Entry& runtime) {
     struct Pending {
         bool done = false;
         HRESULT result = E_PENDING;
@@ -298,7 +297,8 @@ Result<Unit> WebView2View::create_environment(const WebViewConfig& config,
         });
     auto options = ComPtr<wv::ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions());
     const std::wstring folder = config.data_folder.wstring();
-    const HRESULT started = create(true, 0, folder.c_str(), options.get(), handler.get());
+    const HRESULT started = runtime.create_environment(true, runtime.runtime_type, folder.c_str(),
+                                                       options.get(), handler.get());
     if (FAILED(started))
         return Result<Unit>::failure("could not start the WebView2 runtime: " + hresult_text(started));
     if (!wait_for([&] { return pending->done; }))
@@ -444,14 +444,14 @@ Result<Unit> WebView2View::install_handlers(const std::string& protocol) {
     return Unit{};
 }
 
-Result<Unit> WebView2View::build(const WebViewConfig& config, wv::CreateEnvironmentFunction create) {
+Result<Unit> WebView2View::build(const WebViewConfig& config, const webview2_runtime::Entry& runtime) {
     HWND parent = reinterpret_cast<HWND>(config.parent_window);
     if (!IsWindow(parent)) return Result<Unit>::failure("the parent is not a window");
     callbacks_->on_message = config.on_message;
     callbacks_->on_custom_protocol = config.on_custom_protocol;
     callbacks_->on_navigation = config.on_navigation;
 
-    if (auto made = create_environment(config, create); !made) return made;
+    if (auto made = create_environment(config, runtime); !made) return made;
     if (auto made = create_controller(parent); !made) return made;
     apply_settings();
     set_bounds(config.bounds);
@@ -594,7 +594,7 @@ std::string WebView2View::controller_report() const {
 class WebView2Backend final : public WebViewBackend {
   public:
     bool installed() const override {
-        return webview2_runtime::choose(webview2_runtime::registered_installations()).has_value();
+        return webview2_runtime::find().has_value();
     }
     bool available() override { return installed(); }
 
@@ -606,7 +606,7 @@ class WebView2Backend final : public WebViewBackend {
         // runtime's own error.
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         auto view = std::make_unique<WebView2View>(SUCCEEDED(com));
-        if (auto built = view->build(config, entry->create_environment); !built) return CreateResult::failure(built.error());
+        if (auto built = view->build(config, *entry); !built) return CreateResult::failure(built.error());
         return std::unique_ptr<WebView>(std::move(view));
     }
 

@@ -55,6 +55,8 @@ bool file_exists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+Installation in_folder(std::wstring folder);
+
 std::optional<Installation> read_installation(HKEY root, REGSAM view, bool per_user) {
     const auto folder = read_string(root, client_key(L"ClientState"), L"EBWebView", view);
     if (!folder || folder->empty()) return std::nullopt;
@@ -63,14 +65,41 @@ std::optional<Installation> read_installation(HKEY root, REGSAM view, bool per_u
     auto version = listed ? parse_version(*listed) : std::nullopt;
     if (!version) version = parse_version(last_component(*folder));
     if (!version) return std::nullopt;
-    Installation found;
+    Installation found = in_folder(*folder);
     found.version = *version;
-    found.folder = *folder;
-    while (!found.folder.empty() && (found.folder.back() == L'\\' || found.folder.back() == L'/'))
-        found.folder.pop_back();
-    found.browser_dll = found.folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
     found.per_user = per_user;
     return found;
+}
+
+Installation in_folder(std::wstring folder) {
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    Installation found;
+    found.folder = folder;
+    found.browser_dll = folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+    return found;
+}
+
+// The folder of the module this code is in (the plug-in), without a trailing separator.
+std::optional<std::wstring> plugin_folder() {
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&plugin_folder), &self)) {
+        return std::nullopt;
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return std::nullopt;
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const auto slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return std::nullopt;
+    return path.substr(0, slash);
 }
 
 std::mutex loaded_mutex;
@@ -125,9 +154,23 @@ std::optional<Installation> choose(const std::vector<Installation>& installation
     return *best;
 }
 
+std::optional<Installation> fixed_beside_plugin() {
+    const auto folder = plugin_folder();
+    if (!folder) return std::nullopt;
+    Installation found = in_folder(*folder + L"\\" + fixed_folder_name);
+    if (!file_exists(found.browser_dll)) return std::nullopt;
+    found.fixed = true;
+    return found;
+}
+
+std::optional<Installation> find() {
+    if (auto fixed = fixed_beside_plugin()) return fixed;
+    return choose(registered_installations());
+}
+
 Result<Entry> load() {
     using LoadResult = Result<Entry>;
-    const auto chosen = choose(registered_installations());
+    const auto chosen = find();
     if (!chosen) return LoadResult::failure(not_found_error);
 
     std::lock_guard lock(loaded_mutex);
@@ -147,7 +190,7 @@ Result<Entry> load() {
         return LoadResult::failure("the WebView2 runtime " + win32::to_utf8(chosen->browser_dll) +
                                    " has no " + webview2::create_environment_export);
     }
-    return Entry{entry};
+    return Entry{entry, chosen->fixed ? 1 : 0};
 }
 
 } // namespace nivora::platform::webview2_runtime

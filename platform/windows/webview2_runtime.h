@@ -30,7 +30,15 @@ struct Installation {
     std::wstring folder;      // the version's folder (holds EBWebView\)
     std::wstring browser_dll; // <folder>\EBWebView\x64\EmbeddedBrowserWebView.dll
     bool per_user = false;
+    bool fixed = false;       // a fixed-version runtime folder, not an installed runtime
 };
+
+// The folder a fixed-version runtime may be put in, beside the plug-in: "<plug-in's folder>\WebView2".
+inline constexpr const wchar_t* fixed_folder_name = L"WebView2";
+
+// A fixed-version runtime in that folder (its EBWebView\x64\EmbeddedBrowserWebView.dll present);
+// it is preferred to an installed one, since someone put it there on purpose.
+std::optional<Installation> fixed_beside_plugin();
 
 // What the registry lists, compatible or not, in the order read (machine-wide, then per user).
 std::vector<Installation> registered_installations();
@@ -40,7 +48,11 @@ std::optional<Installation> choose(const std::vector<Installation>& installation
 
 struct Entry {
     webview2::CreateEnvironmentFunction create_environment = nullptr;
+    int runtime_type = 0; // the entry point's: 0 installed, 1 fixed-version folder
 };
+
+// The runtime `load` would use, fixed-version folder first; none when there is none.
+std::optional<Installation> find();
 
 // [main thread] Loads the chosen runtime's DLL (kept loaded for the process's life: the engine's
 // threads may outlive any one view) and returns its creation entry point.

@@ -204,6 +204,37 @@ TEST(WebView2Runtime, TheNewestCompatibleInstallationWins) {
     EXPECT_FALSE(runtime::choose({}).has_value());
 }
 
+// The executable's own folder, where this test's copy of the platform code looks for a
+// fixed-version runtime.
+std::filesystem::path executable_folder() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(std::wstring(path, length)).parent_path();
+}
+
+TEST(WebView2Runtime, AFixedVersionFolderBesideTheModuleIsPreferred) {
+    unregister_runtime();
+    const std::filesystem::path folder = executable_folder() / runtime::fixed_folder_name;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    EXPECT_FALSE(runtime::find().has_value());
+
+    std::filesystem::create_directories(folder / "EBWebView" / "x64");
+    ASSERT_TRUE(CopyFileW(stand_in_dll.c_str(),
+                          (folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll").c_str(), FALSE));
+    register_runtime(stand_in_folder, L"130.0.2849.1");
+    const auto found = runtime::find();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->fixed);
+    EXPECT_EQ(std::filesystem::path(found->folder), folder);
+
+    std::filesystem::remove_all(folder, error);
+    const auto installed = runtime::find();
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_FALSE(installed->fixed);
+    unregister_runtime();
+}
+
 // The stand-in's controls, from the same module the plug-in loads.
 struct StandIn {
     HMODULE module = nullptr;
