@@ -4,10 +4,9 @@
 
 #include "platform/windows/windows_api.h"
 
-#include <objbase.h>
-
 #include <atomic>
 #include <functional>
+#include <objbase.h>
 #include <utility>
 
 // Objects here end through Release, never through delete on an interface.

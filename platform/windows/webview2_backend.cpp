@@ -40,9 +40,8 @@ constexpr const wchar_t* browser_arguments =
 // A runtime that has not answered by then is not coming; the host gets a failed set_parent.
 constexpr ULONGLONG creation_timeout_ms = 30000;
 // Runs before the other scripts: the document and the send script post through `window.ipc`.
-constexpr const char* ipc_bridge_script =
-    "window.ipc = Object.freeze({ postMessage: (text) => "
-    "window.chrome.webview.postMessage(String(text)) });";
+constexpr const char* ipc_bridge_script = "window.ipc = Object.freeze({ postMessage: (text) => "
+                                          "window.chrome.webview.postMessage(String(text)) });";
 
 std::string hresult_text(HRESULT result) {
     char text[32];
@@ -89,7 +88,9 @@ class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
         arguments_ = value != nullptr ? value : L"";
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return task_copy(language_, value); }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
+        return task_copy(language_, value);
+    }
     HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
         language_ = value != nullptr ? value : L"";
         return S_OK;
@@ -169,7 +170,8 @@ const wchar_t* reason_phrase(int status) {
 
 bool is_web_address(const std::string& uri) {
     std::string scheme = uri.substr(0, uri.find(':'));
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return scheme == "http" || scheme == "https";
 }
 
@@ -249,7 +251,9 @@ class WebView2View final : public WebView {
                     controller_->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
     }
 
-    std::uintptr_t native_window() const override { return reinterpret_cast<std::uintptr_t>(window_); }
+    std::uintptr_t native_window() const override {
+        return reinterpret_cast<std::uintptr_t>(window_);
+    }
 
     void set_accelerator_handler(std::function<bool(const AcceleratorKey&)> handler) override;
     Result<Unit> apply_rasterization_scale(double scale) override;
@@ -260,7 +264,8 @@ class WebView2View final : public WebView {
         return RECT{bounds.x, bounds.y, bounds.x + static_cast<LONG>(bounds.width),
                     bounds.y + static_cast<LONG>(bounds.height)};
     }
-    Result<Unit> create_environment(const WebViewConfig& config, const webview2_runtime::Entry& runtime);
+    Result<Unit> create_environment(const WebViewConfig& config,
+                                    const webview2_runtime::Entry& runtime);
     Result<Unit> create_controller(HWND parent);
     void apply_settings();
     Result<Unit> install_handlers(const std::string& protocol);
@@ -287,9 +292,11 @@ Result<Unit> WebView2View::create_environment(const WebViewConfig& config,
         ComPtr<wv::ICoreWebView2Environment> environment;
     };
     auto pending = std::make_shared<Pending>();
-    auto handler = Handler<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                           wv::ICoreWebView2Environment*>::make(
-        [pending](HRESULT result, wv::ICoreWebView2Environment* environment) {
+    auto handler =
+        Handler<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                wv::ICoreWebView2Environment*>::make([pending](HRESULT result,
+                                                               wv::ICoreWebView2Environment*
+                                                                   environment) {
             pending->done = true;
             pending->result = result;
             pending->environment = ComPtr<wv::ICoreWebView2Environment>::share(environment);
@@ -300,7 +307,8 @@ Result<Unit> WebView2View::create_environment(const WebViewConfig& config,
     const HRESULT started = runtime.create_environment(true, runtime.runtime_type, folder.c_str(),
                                                        options.get(), handler.get());
     if (FAILED(started))
-        return Result<Unit>::failure("could not start the WebView2 runtime: " + hresult_text(started));
+        return Result<Unit>::failure("could not start the WebView2 runtime: " +
+                                     hresult_text(started));
     if (!wait_for([&] { return pending->done; }))
         return Result<Unit>::failure("the WebView2 runtime did not create its environment in time");
     if (FAILED(pending->result) || !pending->environment) {
@@ -319,9 +327,11 @@ Result<Unit> WebView2View::create_controller(HWND parent) {
         ComPtr<wv::ICoreWebView2Controller> controller;
     };
     auto pending = std::make_shared<Pending>();
-    auto handler = Handler<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                           wv::ICoreWebView2Controller*>::make(
-        [pending](HRESULT result, wv::ICoreWebView2Controller* controller) {
+    auto handler =
+        Handler<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                wv::ICoreWebView2Controller*>::make([pending](HRESULT result,
+                                                              wv::ICoreWebView2Controller*
+                                                                  controller) {
             pending->done = true;
             pending->result = result;
             pending->controller = ComPtr<wv::ICoreWebView2Controller>::share(controller);
@@ -372,8 +382,8 @@ Result<Unit> WebView2View::install_handlers(const std::string& protocol) {
     const std::shared_ptr<Callbacks> callbacks = callbacks_;
 
     auto message = Handler<wv::ICoreWebView2WebMessageReceivedEventHandler, wv::ICoreWebView2*,
-                           wv::ICoreWebView2WebMessageReceivedEventArgs*>::make(
-        [callbacks](wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+                           wv::ICoreWebView2WebMessageReceivedEventArgs*>::
+        make([callbacks](wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
             if (!callbacks->alive || !callbacks->on_message || args == nullptr) return S_OK;
             TaskString text;
             // Only strings are ours: window.ipc posts String(text).
@@ -388,8 +398,8 @@ Result<Unit> WebView2View::install_handlers(const std::string& protocol) {
     message_token_ = token;
 
     auto resource = Handler<wv::ICoreWebView2WebResourceRequestedEventHandler, wv::ICoreWebView2*,
-                            wv::ICoreWebView2WebResourceRequestedEventArgs*>::make(
-        [callbacks](wv::ICoreWebView2*, wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
+                            wv::ICoreWebView2WebResourceRequestedEventArgs*>::
+        make([callbacks](wv::ICoreWebView2*, wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
             if (!callbacks->alive || !callbacks->on_custom_protocol || args == nullptr ||
                 callbacks->environment == nullptr) {
                 return S_OK;
@@ -425,14 +435,15 @@ Result<Unit> WebView2View::install_handlers(const std::string& protocol) {
     resource_token_ = token;
 
     auto navigation = Handler<wv::ICoreWebView2NavigationStartingEventHandler, wv::ICoreWebView2*,
-                              wv::ICoreWebView2NavigationStartingEventArgs*>::make(
-        [callbacks](wv::ICoreWebView2*, wv::ICoreWebView2NavigationStartingEventArgs* args) {
+                              wv::ICoreWebView2NavigationStartingEventArgs*>::
+        make([callbacks](wv::ICoreWebView2*, wv::ICoreWebView2NavigationStartingEventArgs* args) {
             if (!callbacks->alive || !callbacks->on_navigation || args == nullptr) return S_OK;
             TaskString uri;
             if (FAILED(args->get_Uri(uri.put()))) return S_OK;
             const std::string address = win32::to_utf8(uri.get());
             // The document's own load; a web address is never it, whatever comes first.
-            if (std::exchange(callbacks->document_navigation_pending, false) && !is_web_address(address))
+            if (std::exchange(callbacks->document_navigation_pending, false) &&
+                !is_web_address(address))
                 return S_OK;
             if (!callbacks->on_navigation(address)) args->put_Cancel(TRUE);
             return S_OK;
@@ -444,7 +455,8 @@ Result<Unit> WebView2View::install_handlers(const std::string& protocol) {
     return Unit{};
 }
 
-Result<Unit> WebView2View::build(const WebViewConfig& config, const webview2_runtime::Entry& runtime) {
+Result<Unit> WebView2View::build(const WebViewConfig& config,
+                                 const webview2_runtime::Entry& runtime) {
     HWND parent = reinterpret_cast<HWND>(config.parent_window);
     if (!IsWindow(parent)) return Result<Unit>::failure("the parent is not a window");
     callbacks_->on_message = config.on_message;
@@ -488,9 +500,10 @@ void WebView2View::remove_accelerator_handler() {
     if (!accelerator_token_ || !controller_) return;
     const HRESULT result = controller_->remove_AcceleratorKeyPressed(*accelerator_token_);
     if (FAILED(result)) {
-        log::write(log::Level::Warn, log_target,
-                   "keyboard forwarding win32: failed to unregister WebView2 accelerator handler token=" +
-                       std::to_string(accelerator_token_->value) + "; error=" + hresult_text(result));
+        log::write(
+            log::Level::Warn, log_target,
+            "keyboard forwarding win32: failed to unregister WebView2 accelerator handler token=" +
+                std::to_string(accelerator_token_->value) + "; error=" + hresult_text(result));
     }
     accelerator_token_.reset();
     callbacks_->on_accelerator = nullptr;
@@ -503,8 +516,9 @@ void WebView2View::set_accelerator_handler(std::function<bool(const AcceleratorK
     const std::shared_ptr<Callbacks> callbacks = callbacks_;
     auto pressed = Handler<wv::ICoreWebView2AcceleratorKeyPressedEventHandler,
                            wv::ICoreWebView2Controller*,
-                           wv::ICoreWebView2AcceleratorKeyPressedEventArgs*>::make(
-        [callbacks](wv::ICoreWebView2Controller*, wv::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                           wv::ICoreWebView2AcceleratorKeyPressedEventArgs*>::
+        make([callbacks](wv::ICoreWebView2Controller*,
+                         wv::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
             if (!callbacks->alive || !callbacks->on_accelerator || args == nullptr) return S_OK;
             wv::COREWEBVIEW2_KEY_EVENT_KIND kind{};
             UINT virtual_key = 0;
@@ -513,25 +527,36 @@ void WebView2View::set_accelerator_handler(std::function<bool(const AcceleratorK
             if (SUCCEEDED(result)) result = args->get_VirtualKey(&virtual_key);
             if (SUCCEEDED(result)) result = args->get_KeyEventLParam(&lparam);
             if (FAILED(result)) {
-                log::write(log::Level::Warn, log_target,
-                           "keyboard forwarding win32: WebView2 accelerator handler failed; error=" +
-                               hresult_text(result));
+                log::write(
+                    log::Level::Warn, log_target,
+                    "keyboard forwarding win32: WebView2 accelerator handler failed; error=" +
+                        hresult_text(result));
                 return S_OK;
             }
             std::uint32_t message = 0;
             switch (kind) {
-            case wv::COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN: message = WM_KEYDOWN; break;
-            case wv::COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP: message = WM_KEYUP; break;
-            case wv::COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN: message = WM_SYSKEYDOWN; break;
-            case wv::COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP: message = WM_SYSKEYUP; break;
-            default: return S_OK;
+            case wv::COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN:
+                message = WM_KEYDOWN;
+                break;
+            case wv::COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP:
+                message = WM_KEYUP;
+                break;
+            case wv::COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN:
+                message = WM_SYSKEYDOWN;
+                break;
+            case wv::COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP:
+                message = WM_SYSKEYUP;
+                break;
+            default:
+                return S_OK;
             }
             if (callbacks->on_accelerator({message, virtual_key, lparam})) {
                 result = args->put_Handled(TRUE);
                 if (FAILED(result)) {
-                    log::write(log::Level::Warn, log_target,
-                               "keyboard forwarding win32: WebView2 accelerator handler failed; error=" +
-                                   hresult_text(result));
+                    log::write(
+                        log::Level::Warn, log_target,
+                        "keyboard forwarding win32: WebView2 accelerator handler failed; error=" +
+                            hresult_text(result));
                 }
             }
             return S_OK;
@@ -539,9 +564,10 @@ void WebView2View::set_accelerator_handler(std::function<bool(const AcceleratorK
     wv::EventRegistrationToken token{};
     const HRESULT result = controller_->add_AcceleratorKeyPressed(pressed.get(), &token);
     if (FAILED(result)) {
-        log::write(log::Level::Warn, log_target,
-                   "keyboard forwarding win32: failed to register WebView2 accelerator handler; error=" +
-                       hresult_text(result));
+        log::write(
+            log::Level::Warn, log_target,
+            "keyboard forwarding win32: failed to register WebView2 accelerator handler; error=" +
+                hresult_text(result));
         callbacks_->on_accelerator = nullptr;
         return;
     }
@@ -553,7 +579,8 @@ Result<Unit> WebView2View::apply_rasterization_scale(double scale) {
     if (!controller3_) return Unit{};
     BOOL detect = FALSE;
     HRESULT result = controller3_->get_ShouldDetectMonitorScaleChanges(&detect);
-    if (SUCCEEDED(result) && detect) result = controller3_->put_ShouldDetectMonitorScaleChanges(FALSE);
+    if (SUCCEEDED(result) && detect)
+        result = controller3_->put_ShouldDetectMonitorScaleChanges(FALSE);
     wv::COREWEBVIEW2_BOUNDS_MODE mode{};
     if (SUCCEEDED(result)) result = controller3_->get_BoundsMode(&mode);
     if (SUCCEEDED(result) && mode != wv::COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS)
@@ -588,14 +615,13 @@ std::string WebView2View::controller_report() const {
     std::snprintf(number, sizeof number, "%g", scale);
     return text + "scale=" + number + " detect_monitor_changes=" + (detect ? "true" : "false") +
            " bounds_mode=" +
-           (mode == wv::COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS ? "raw_pixels" : "rasterization_scale");
+           (mode == wv::COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS ? "raw_pixels"
+                                                                : "rasterization_scale");
 }
 
 class WebView2Backend final : public WebViewBackend {
   public:
-    bool installed() const override {
-        return webview2_runtime::find().has_value();
-    }
+    bool installed() const override { return webview2_runtime::find().has_value(); }
     bool available() override { return installed(); }
 
     Result<std::unique_ptr<WebView>> create(WebViewConfig config) override {
@@ -606,7 +632,8 @@ class WebView2Backend final : public WebViewBackend {
         // runtime's own error.
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         auto view = std::make_unique<WebView2View>(SUCCEEDED(com));
-        if (auto built = view->build(config, *entry); !built) return CreateResult::failure(built.error());
+        if (auto built = view->build(config, *entry); !built)
+            return CreateResult::failure(built.error());
         return std::unique_ptr<WebView>(std::move(view));
     }
 

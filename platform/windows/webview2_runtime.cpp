@@ -35,7 +35,8 @@ std::optional<std::wstring> read_string(HKEY root, const std::wstring& key, cons
         }
         if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
             value.resize(bytes / sizeof(wchar_t));
-            while (!value.empty() && value.back() == L'\0') value.pop_back();
+            while (!value.empty() && value.back() == L'\0')
+                value.pop_back();
             result = value;
         }
         break;
@@ -45,7 +46,8 @@ std::optional<std::wstring> read_string(HKEY root, const std::wstring& key, cons
 }
 
 std::wstring last_component(std::wstring path) {
-    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
     const auto slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
@@ -72,7 +74,8 @@ std::optional<Installation> read_installation(HKEY root, REGSAM view, bool per_u
 }
 
 Installation in_folder(std::wstring folder) {
-    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
     Installation found;
     found.folder = folder;
     found.browser_dll = folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
@@ -177,7 +180,8 @@ Result<Entry> load() {
     HMODULE& module = loaded_modules()[chosen->browser_dll];
     if (module == nullptr) {
         // Its own dependencies sit beside it, not beside the host.
-        module = LoadLibraryExW(chosen->browser_dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        module =
+            LoadLibraryExW(chosen->browser_dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (module == nullptr) {
             return LoadResult::failure("could not load the WebView2 runtime " +
                                        win32::to_utf8(chosen->browser_dll) + ": " +

@@ -30,10 +30,11 @@ struct Installation {
     std::wstring folder;      // the version's folder (holds EBWebView\)
     std::wstring browser_dll; // <folder>\EBWebView\x64\EmbeddedBrowserWebView.dll
     bool per_user = false;
-    bool fixed = false;       // a fixed-version runtime folder, not an installed runtime
+    bool fixed = false; // a fixed-version runtime folder, not an installed runtime
 };
 
-// The folder a fixed-version runtime may be put in, beside the plug-in: "<plug-in's folder>\WebView2".
+// The folder a fixed-version runtime may be put in, beside the plug-in: "<plug-in's
+// folder>\WebView2".
 inline constexpr const wchar_t* fixed_folder_name = L"WebView2";
 
 // A fixed-version runtime in that folder (its EBWebView\x64\EmbeddedBrowserWebView.dll present);

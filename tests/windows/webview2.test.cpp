@@ -9,12 +9,11 @@
 #include "platform/windows/win32_dpi.h"
 #include "tests/integration/plugin_fixture.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,12 +57,15 @@ TEST(WebView2Abi, MethodsSitInThePublishedSlots) {
     };
     const Case cases[] = {
         {"ICoreWebView2::NavigateToString", slot(&wv::ICoreWebView2::NavigateToString), 6},
-        {"ICoreWebView2::add_NavigationStarting", slot(&wv::ICoreWebView2::add_NavigationStarting), 7},
+        {"ICoreWebView2::add_NavigationStarting", slot(&wv::ICoreWebView2::add_NavigationStarting),
+         7},
         {"ICoreWebView2::AddScriptToExecuteOnDocumentCreated",
          slot(&wv::ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27},
         {"ICoreWebView2::ExecuteScript", slot(&wv::ICoreWebView2::ExecuteScript), 29},
-        {"ICoreWebView2::add_WebMessageReceived", slot(&wv::ICoreWebView2::add_WebMessageReceived), 34},
-        {"ICoreWebView2::add_WebResourceRequested", slot(&wv::ICoreWebView2::add_WebResourceRequested), 55},
+        {"ICoreWebView2::add_WebMessageReceived", slot(&wv::ICoreWebView2::add_WebMessageReceived),
+         34},
+        {"ICoreWebView2::add_WebResourceRequested",
+         slot(&wv::ICoreWebView2::add_WebResourceRequested), 55},
         {"ICoreWebView2::AddWebResourceRequestedFilter",
          slot(&wv::ICoreWebView2::AddWebResourceRequestedFilter), 57},
         {"ICoreWebView2::remove_WindowCloseRequested",
@@ -73,21 +75,25 @@ TEST(WebView2Abi, MethodsSitInThePublishedSlots) {
         {"ICoreWebView2Controller::add_AcceleratorKeyPressed",
          slot(&wv::ICoreWebView2Controller::add_AcceleratorKeyPressed), 19},
         {"ICoreWebView2Controller::Close", slot(&wv::ICoreWebView2Controller::Close), 24},
-        {"ICoreWebView2Controller::get_CoreWebView2", slot(&wv::ICoreWebView2Controller::get_CoreWebView2), 25},
+        {"ICoreWebView2Controller::get_CoreWebView2",
+         slot(&wv::ICoreWebView2Controller::get_CoreWebView2), 25},
         {"ICoreWebView2Controller2::put_DefaultBackgroundColor",
          slot(&wv::ICoreWebView2Controller2::put_DefaultBackgroundColor), 27},
         {"ICoreWebView2Controller3::put_RasterizationScale",
          slot(&wv::ICoreWebView2Controller3::put_RasterizationScale), 29},
         {"ICoreWebView2Controller3::put_ShouldDetectMonitorScaleChanges",
          slot(&wv::ICoreWebView2Controller3::put_ShouldDetectMonitorScaleChanges), 31},
-        {"ICoreWebView2Controller3::put_BoundsMode", slot(&wv::ICoreWebView2Controller3::put_BoundsMode), 35},
+        {"ICoreWebView2Controller3::put_BoundsMode",
+         slot(&wv::ICoreWebView2Controller3::put_BoundsMode), 35},
         {"ICoreWebView2Environment::CreateWebResourceResponse",
          slot(&wv::ICoreWebView2Environment::CreateWebResourceResponse), 4},
         {"ICoreWebView2Environment::remove_NewBrowserVersionAvailable",
          slot(&wv::ICoreWebView2Environment::remove_NewBrowserVersionAvailable), 7},
         {"ICoreWebView2EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount",
-         slot(&wv::ICoreWebView2EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount), 10},
-        {"ICoreWebView2Settings::put_IsZoomControlEnabled", slot(&wv::ICoreWebView2Settings::put_IsZoomControlEnabled), 18},
+         slot(&wv::ICoreWebView2EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount),
+         10},
+        {"ICoreWebView2Settings::put_IsZoomControlEnabled",
+         slot(&wv::ICoreWebView2Settings::put_IsZoomControlEnabled), 18},
         {"ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled",
          slot(&wv::ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled), 20},
         {"ICoreWebView2NavigationStartingEventArgs::put_Cancel",
@@ -96,7 +102,8 @@ TEST(WebView2Abi, MethodsSitInThePublishedSlots) {
          slot(&wv::ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString), 5},
         {"ICoreWebView2WebResourceRequestedEventArgs::put_Response",
          slot(&wv::ICoreWebView2WebResourceRequestedEventArgs::put_Response), 5},
-        {"ICoreWebView2WebResourceRequest::get_Method", slot(&wv::ICoreWebView2WebResourceRequest::get_Method), 5},
+        {"ICoreWebView2WebResourceRequest::get_Method",
+         slot(&wv::ICoreWebView2WebResourceRequest::get_Method), 5},
         {"ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventLParam",
          slot(&wv::ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventLParam), 5},
         {"ICoreWebView2AcceleratorKeyPressedEventArgs::put_Handled",
@@ -104,7 +111,8 @@ TEST(WebView2Abi, MethodsSitInThePublishedSlots) {
         {"ICoreWebView2WebResourceRequestedEventHandler::Invoke",
          slot(&wv::ICoreWebView2WebResourceRequestedEventHandler::Invoke), 3},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.slot, c.published) << c.method;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.slot, c.published) << c.method;
 }
 
 TEST(WebView2Abi, InterfaceIdsAreThePublishedOnes) {
@@ -115,27 +123,39 @@ TEST(WebView2Abi, InterfaceIdsAreThePublishedOnes) {
     };
     const Case cases[] = {
         {"ICoreWebView2", wv::ICoreWebView2::iid, "76eceacb-0462-4d94-ac83-423a6793775e"},
-        {"ICoreWebView2Controller", wv::ICoreWebView2Controller::iid, "4d00c0d1-9434-4eb6-8078-8697a560334f"},
-        {"ICoreWebView2Environment", wv::ICoreWebView2Environment::iid, "b96d755e-0319-4e92-a296-23436f46a1fc"},
-        {"ICoreWebView2Settings", wv::ICoreWebView2Settings::iid, "e562e4f0-d7fa-43ac-8d71-c05150499f00"},
+        {"ICoreWebView2Controller", wv::ICoreWebView2Controller::iid,
+         "4d00c0d1-9434-4eb6-8078-8697a560334f"},
+        {"ICoreWebView2Environment", wv::ICoreWebView2Environment::iid,
+         "b96d755e-0319-4e92-a296-23436f46a1fc"},
+        {"ICoreWebView2Settings", wv::ICoreWebView2Settings::iid,
+         "e562e4f0-d7fa-43ac-8d71-c05150499f00"},
         {"ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler",
-         wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::iid, "4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d"},
+         wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::iid,
+         "4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d"},
         {"ICoreWebView2CreateCoreWebView2ControllerCompletedHandler",
-         wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::iid, "6c4819f3-c9b7-4260-8127-c9f5bde7f68c"},
-        {"ICoreWebView2Controller2", wv::ICoreWebView2Controller2::iid, "c979903e-d4ca-4228-92eb-47ee3fa96eab"},
-        {"ICoreWebView2Controller3", wv::ICoreWebView2Controller3::iid, "f9614724-5d2b-41dc-aef7-73d62b51543b"},
+         wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::iid,
+         "6c4819f3-c9b7-4260-8127-c9f5bde7f68c"},
+        {"ICoreWebView2Controller2", wv::ICoreWebView2Controller2::iid,
+         "c979903e-d4ca-4228-92eb-47ee3fa96eab"},
+        {"ICoreWebView2Controller3", wv::ICoreWebView2Controller3::iid,
+         "f9614724-5d2b-41dc-aef7-73d62b51543b"},
         {"ICoreWebView2EnvironmentOptions", wv::ICoreWebView2EnvironmentOptions::iid,
          "2fde08a8-1e9a-4766-8c05-95a9ceb9d1c5"},
-        {"ICoreWebView2WebMessageReceivedEventHandler", wv::ICoreWebView2WebMessageReceivedEventHandler::iid,
+        {"ICoreWebView2WebMessageReceivedEventHandler",
+         wv::ICoreWebView2WebMessageReceivedEventHandler::iid,
          "57213f19-00e6-49fa-8e07-898ea01ecbd2"},
-        {"ICoreWebView2WebResourceRequestedEventHandler", wv::ICoreWebView2WebResourceRequestedEventHandler::iid,
+        {"ICoreWebView2WebResourceRequestedEventHandler",
+         wv::ICoreWebView2WebResourceRequestedEventHandler::iid,
          "ab00b74c-15f1-4646-80e8-e76341d25d71"},
-        {"ICoreWebView2AcceleratorKeyPressedEventHandler", wv::ICoreWebView2AcceleratorKeyPressedEventHandler::iid,
+        {"ICoreWebView2AcceleratorKeyPressedEventHandler",
+         wv::ICoreWebView2AcceleratorKeyPressedEventHandler::iid,
          "b29c7e28-fa79-41a8-8e44-65811c76dcb2"},
-        {"ICoreWebView2NavigationStartingEventHandler", wv::ICoreWebView2NavigationStartingEventHandler::iid,
+        {"ICoreWebView2NavigationStartingEventHandler",
+         wv::ICoreWebView2NavigationStartingEventHandler::iid,
          "9adbe429-f36d-432b-9ddc-f8881fbd76e3"},
     };
-    for (const Case& c : cases) EXPECT_EQ(guid_text(c.iid), c.published) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(guid_text(c.iid), c.published) << c.name;
 }
 
 // The build's path with backslashes and the drive the build tree is on.
@@ -151,21 +171,26 @@ const std::wstring stand_in_folder = windows_folder(NIVORA_WEBVIEW2_STAND_IN_FOL
 const std::wstring stand_in_dll = stand_in_folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 const std::wstring client_state_key =
     std::wstring(L"Software\\Microsoft\\EdgeUpdate\\ClientState\\") + wv::runtime_client_id;
-const std::wstring clients_key = std::wstring(L"Software\\Microsoft\\EdgeUpdate\\Clients\\") + wv::runtime_client_id;
+const std::wstring clients_key =
+    std::wstring(L"Software\\Microsoft\\EdgeUpdate\\Clients\\") + wv::runtime_client_id;
 
 // Registers a runtime as the updater does: per user, or machine-wide, where a 64-bit system keeps
 // the updater's keys in the registry's 32-bit view.
-void register_runtime(const std::wstring& folder, const std::wstring& version, bool machine_wide = false) {
+void register_runtime(const std::wstring& folder, const std::wstring& version,
+                      bool machine_wide = false) {
     const auto bytes = [](const std::wstring& text) {
         return static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
     };
     const HKEY root = machine_wide ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     const std::wstring prefix = machine_wide ? L"Software\\WOW6432Node\\" : L"Software\\";
-    const auto key = [&](const std::wstring& path) { return prefix + path.substr(std::wstring(L"Software\\").size()); };
-    ASSERT_EQ(RegSetKeyValueW(root, key(client_state_key).c_str(), L"EBWebView", REG_SZ, folder.c_str(),
-                              bytes(folder)),
+    const auto key = [&](const std::wstring& path) {
+        return prefix + path.substr(std::wstring(L"Software\\").size());
+    };
+    ASSERT_EQ(RegSetKeyValueW(root, key(client_state_key).c_str(), L"EBWebView", REG_SZ,
+                              folder.c_str(), bytes(folder)),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegSetKeyValueW(root, key(clients_key).c_str(), L"pv", REG_SZ, version.c_str(), bytes(version)),
+    ASSERT_EQ(RegSetKeyValueW(root, key(clients_key).c_str(), L"pv", REG_SZ, version.c_str(),
+                              bytes(version)),
               ERROR_SUCCESS);
 }
 
@@ -192,11 +217,13 @@ TEST(WebView2Runtime, TheNewestCompatibleInstallationWins) {
         return found;
     };
     // Newer per user beats older machine-wide.
-    auto chosen = runtime::choose({at({120, 0, 1, 0}, stand_in_dll, false), at({121, 0, 1, 0}, stand_in_dll, true)});
+    auto chosen = runtime::choose(
+        {at({120, 0, 1, 0}, stand_in_dll, false), at({121, 0, 1, 0}, stand_in_dll, true)});
     ASSERT_TRUE(chosen.has_value());
     EXPECT_TRUE(chosen->per_user);
     // A newer one whose DLL is gone does not count; neither does one below the minimum.
-    chosen = runtime::choose({at({120, 0, 1, 0}, stand_in_dll, false), at({130, 0, 1, 0}, missing, true)});
+    chosen = runtime::choose(
+        {at({120, 0, 1, 0}, stand_in_dll, false), at({130, 0, 1, 0}, missing, true)});
     ASSERT_TRUE(chosen.has_value());
     EXPECT_FALSE(chosen->per_user);
     EXPECT_FALSE(runtime::choose({at({86, 0, 615, 99}, stand_in_dll, false)}).has_value());
@@ -221,7 +248,8 @@ TEST(WebView2Runtime, AFixedVersionFolderBesideTheModuleIsPreferred) {
 
     std::filesystem::create_directories(folder / "EBWebView" / "x64");
     ASSERT_TRUE(CopyFileW(stand_in_dll.c_str(),
-                          (folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll").c_str(), FALSE));
+                          (folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll").c_str(),
+                          FALSE));
     register_runtime(stand_in_folder, L"130.0.2849.1");
     const auto found = runtime::find();
     ASSERT_TRUE(found.has_value());
@@ -260,13 +288,15 @@ struct StandIn {
                get(live_objects, "stand_in_live_objects") &&
                get(held_references, "stand_in_held_references") &&
                get(fail_next_environment, "stand_in_fail_next_environment") &&
-               get(navigate, "stand_in_navigate") && get(post_web_message, "stand_in_post_web_message") &&
+               get(navigate, "stand_in_navigate") &&
+               get(post_web_message, "stand_in_post_web_message") &&
                get(request, "stand_in_request") && get(accelerator_key, "stand_in_accelerator_key");
     }
     std::vector<std::string> call_list() const {
         std::vector<std::string> out;
         std::istringstream lines(calls());
-        for (std::string line; std::getline(lines, line);) out.push_back(line);
+        for (std::string line; std::getline(lines, line);)
+            out.push_back(line);
         return out;
     }
 };
@@ -411,9 +441,11 @@ TEST_F(WebView2Editor, AnEditorsLifeMakesTheRuntimeCallsInOrder) {
     const auto calls = stand_in.call_list();
     ASSERT_FALSE(calls.empty());
     EXPECT_THAT(calls.front(), HasSubstr("CreateEnvironment check=1 type=0 folder="));
-    EXPECT_THAT(calls.front(), HasSubstr("webview-" + awareness + " arguments="
-                                         "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-                                         "--autoplay-policy=no-user-gesture-required"));
+    EXPECT_THAT(calls.front(),
+                HasSubstr("webview-" + awareness +
+                          " arguments="
+                          "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+                          "--autoplay-policy=no-user-gesture-required"));
     const std::vector<std::string> expected = {
         "CreateEnvironment",
         "CreateCoreWebView2Controller",
@@ -441,9 +473,9 @@ TEST_F(WebView2Editor, AnEditorsLifeMakesTheRuntimeCallsInOrder) {
         "remove_NavigationStarting",
         "Close",
     };
-    const auto seen = calls_beginning(
-        calls, {"CreateEnvironment", "CreateCoreWebView2Controller", "put_", "AddScript", "add_",
-                "remove_", "AddWebResource", "NavigateToString", "Close"});
+    const auto seen = calls_beginning(calls, {"CreateEnvironment", "CreateCoreWebView2Controller",
+                                              "put_", "AddScript", "add_", "remove_",
+                                              "AddWebResource", "NavigateToString", "Close"});
     ASSERT_EQ(seen.size(), expected.size()) << ::testing::PrintToString(seen);
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(seen[i].rfind(expected[i], 0), 0u) << "call " << i << ": " << seen[i];
@@ -458,8 +490,9 @@ TEST_F(WebView2Editor, AFailedRuntimeFailsSetParentAndLeavesNothing) {
     EXPECT_EQ(stand_in.held_references(), 0);
     bool logged = false;
     for (const auto& record : host->logs)
-        logged = logged || record.message.find("WebView2 environment creation failed: HRESULT 0x80004005") !=
-                               std::string::npos;
+        logged = logged ||
+                 record.message.find("WebView2 environment creation failed: HRESULT 0x80004005") !=
+                     std::string::npos;
     EXPECT_TRUE(logged);
 }
 
@@ -470,7 +503,9 @@ TEST_F(WebView2Editor, TheDocumentsMessageReachesTheTickAndTheAnswerReachesTheVi
     document_sends(LR"({"type":"RequestState"})");
     bool dispatched = false;
     for (const std::string& call : stand_in.call_list())
-        dispatched = dispatched || call.rfind("ExecuteScript window.dispatchEvent(new CustomEvent('VeskPlugin__", 0) == 0;
+        dispatched =
+            dispatched ||
+            call.rfind("ExecuteScript window.dispatchEvent(new CustomEvent('VeskPlugin__", 0) == 0;
     EXPECT_TRUE(dispatched) << stand_in.calls();
 }
 
@@ -492,7 +527,8 @@ TEST_F(WebView2Editor, TheDocumentLoadsAndNoOtherNavigationDoes) {
     ASSERT_TRUE(open());
     pump();
     const auto calls = stand_in.call_list();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "document loaded"), calls.end()) << stand_in.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "document loaded"), calls.end())
+        << stand_in.calls();
     // Anything the document navigates to later is cancelled (web addresses go to the browser).
     EXPECT_EQ(stand_in.navigate(L"about:blank"), 1);
     EXPECT_EQ(stand_in.navigate(L"file:///C:/windows/win.ini"), 1);
@@ -505,7 +541,8 @@ TEST_F(WebView2Editor, AcceleratorKeysReachTheHostOnlyWithoutTextFocus) {
         MSG found;
         bool seen = false;
         while (PeekMessageW(&found, parent, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
-            seen = seen || (found.message == message && found.wParam == key && found.lParam == lparam);
+            seen =
+                seen || (found.message == message && found.wParam == key && found.lParam == lparam);
         return seen;
     };
     const int key_up_lparam = static_cast<int>(0xC01E0001u);
@@ -522,16 +559,19 @@ TEST_F(WebView2Editor, AcceleratorKeysReachTheHostOnlyWithoutTextFocus) {
     };
     for (const Case& c : kinds) {
         EXPECT_EQ(stand_in.accelerator_key(c.kind, 'A', c.lparam), 1) << c.message;
-        EXPECT_TRUE(posted_to_parent(c.message, 'A', static_cast<LPARAM>(static_cast<std::uint32_t>(c.lparam))))
+        EXPECT_TRUE(posted_to_parent(c.message, 'A',
+                                     static_cast<LPARAM>(static_cast<std::uint32_t>(c.lparam))))
             << c.message;
     }
 
     document_sends(LR"({"type":"SetKeyboardCapture","active":true})");
-    EXPECT_EQ(stand_in.accelerator_key(wv::COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'A', 0x001E0001), 0);
+    EXPECT_EQ(stand_in.accelerator_key(wv::COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'A', 0x001E0001),
+              0);
     EXPECT_FALSE(posted_to_parent(WM_KEYDOWN, 'A', 0x001E0001));
 
     document_sends(LR"({"type":"SetKeyboardCapture","active":false})");
-    EXPECT_EQ(stand_in.accelerator_key(wv::COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'A', 0x001E0001), 1);
+    EXPECT_EQ(stand_in.accelerator_key(wv::COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'A', 0x001E0001),
+              1);
     EXPECT_TRUE(posted_to_parent(WM_KEYDOWN, 'A', 0x001E0001));
 }
 

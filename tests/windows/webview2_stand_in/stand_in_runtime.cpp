@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <memory>
-#include <utility>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // COM objects end through Release, never through delete on an interface.
@@ -156,17 +156,17 @@ struct Owned {
 
 class Settings final : public Object<ICoreWebView2Settings> {
   public:
-#define NIVORA_STAND_IN_SETTING(name, initial)                                                   \
-    BOOL name##_ = initial;                                                                      \
-    HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override {                                 \
-        if (value == nullptr) return E_POINTER;                                                  \
-        *value = name##_;                                                                        \
-        return S_OK;                                                                             \
-    }                                                                                            \
-    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {                                  \
-        name##_ = value;                                                                         \
-        record(std::string("settings.") + #name + " " + std::to_string(value));                  \
-        return S_OK;                                                                             \
+#define NIVORA_STAND_IN_SETTING(name, initial)                                                     \
+    BOOL name##_ = initial;                                                                        \
+    HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override {                                   \
+        if (value == nullptr) return E_POINTER;                                                    \
+        *value = name##_;                                                                          \
+        return S_OK;                                                                               \
+    }                                                                                              \
+    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {                                    \
+        name##_ = value;                                                                           \
+        record(std::string("settings.") + #name + " " + std::to_string(value));                    \
+        return S_OK;                                                                               \
     }
     NIVORA_STAND_IN_SETTING(IsScriptEnabled, TRUE)
     NIVORA_STAND_IN_SETTING(IsWebMessageEnabled, TRUE)
@@ -185,14 +185,29 @@ class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventA
     explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
     bool cancel = false;
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return task_copy(uri_, uri); }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { *value = TRUE; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { *value = FALSE; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+        *value = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
+        *value = FALSE;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders**) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override { *value = cancel; return S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override { cancel = value != FALSE; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { *id = 1; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override {
+        *value = cancel;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+        cancel = value != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+        *id = 1;
+        return S_OK;
+    }
 
   private:
     std::wstring uri_;
@@ -201,7 +216,9 @@ class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventA
 class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
   public:
     explicit MessageArgs(std::wstring text) : text_(std::move(text)) {}
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override { return task_copy(L"about:blank", source); }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+        return task_copy(L"about:blank", source);
+    }
     HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
         return task_copy(L"\"" + text_ + L"\"", json);
     }
@@ -215,14 +232,22 @@ class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs
 
 class Request final : public Object<ICoreWebView2WebResourceRequest> {
   public:
-    Request(std::wstring method, std::wstring uri) : method_(std::move(method)), uri_(std::move(uri)) {}
+    Request(std::wstring method, std::wstring uri)
+        : method_(std::move(method)), uri_(std::move(uri)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return task_copy(uri_, uri); }
     HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return task_copy(method_, method); }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
+        return task_copy(method_, method);
+    }
     HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override { *content = nullptr; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+        *content = nullptr;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders**) override {
+        return E_NOTIMPL;
+    }
 
   private:
     std::wstring method_;
@@ -237,16 +262,30 @@ class Response final : public Object<ICoreWebView2WebResourceResponse> {
     std::wstring headers;
     HRESULT STDMETHODCALLTYPE get_Content(IStream**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_StatusCode(int* value) override { *value = status; return S_OK; }
-    HRESULT STDMETHODCALLTYPE put_StatusCode(int value) override { status = value; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* value) override { return task_copy(reason, value); }
-    HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR value) override { reason = value; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_StatusCode(int* value) override {
+        *value = status;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_StatusCode(int value) override {
+        status = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* value) override {
+        return task_copy(reason, value);
+    }
+    HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR value) override {
+        reason = value;
+        return S_OK;
+    }
 };
 
 class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
   public:
-    ResourceArgs(std::wstring method, std::wstring uri) : request_(new Request(std::move(method), std::move(uri))) {}
+    ResourceArgs(std::wstring method, std::wstring uri)
+        : request_(new Request(std::move(method), std::move(uri))) {}
     ~ResourceArgs() override {
         request_->Release();
         if (response != nullptr) response->Release();
@@ -270,7 +309,8 @@ class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventA
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
+    HRESULT STDMETHODCALLTYPE
+    get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
         *context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
         return S_OK;
     }
@@ -281,17 +321,34 @@ class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventA
 
 class KeyArgs final : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs> {
   public:
-    KeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, INT lparam) : kind_(kind), key_(key), lparam_(lparam) {}
+    KeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, INT lparam)
+        : kind_(kind), key_(key), lparam_(lparam) {}
     BOOL handled = FALSE;
-    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override { *kind = kind_; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override { *key = key_; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override { *lparam = lparam_; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override {
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override {
+        *kind = kind_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
+        *key = key_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override {
+        *lparam = lparam_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override {
         *status = {};
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override { *value = handled; return S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { handled = value; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+        *value = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value;
+        return S_OK;
+    }
 
   private:
     COREWEBVIEW2_KEY_EVENT_KIND kind_;
@@ -319,7 +376,8 @@ class Registrations {
     int invoke(Args... args) {
         // A handler may remove itself while it runs.
         std::vector<Handler*> now;
-        for (auto& [token, held] : handlers_) now.push_back(held.get());
+        for (auto& [token, held] : handlers_)
+            now.push_back(held.get());
         for (Handler* handler : now) {
             handler->AddRef();
             handler->Invoke(args...);
@@ -356,7 +414,9 @@ class WebView final : public Object<ICoreWebView2> {
         *settings = settings_;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return task_copy(L"about:blank", uri); }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+        return task_copy(L"about:blank", uri);
+    }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         record("Navigate " + utf8(uri));
         return S_OK;
@@ -366,50 +426,104 @@ class WebView final : public Object<ICoreWebView2> {
         // Like the real runtime, the document's load starts as a navigation of its own.
         AddRef();
         later([this] {
-            if (!closed) record(raise_navigation(L"data:text/html;charset=utf-8;base64,") ? "document load cancelled" : "document loaded");
+            if (!closed)
+                record(raise_navigation(L"data:text/html;charset=utf-8;base64,")
+                           ? "document load cancelled"
+                           : "document loaded");
             Release();
         });
         return S_OK;
     }
     // True when a handler cancelled it.
     bool raise_navigation(const std::wstring& uri);
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE
+    add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                           EventRegistrationToken* token) override {
         return navigation.add(handler, token, "NavigationStarting");
     }
     HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
         return navigation.remove(token, "NavigationStarting");
     }
-    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
+                                                 EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler*,
+                                                EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler*,
+                                                 EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
+                                                      EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
+        ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(
+        ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler*,
+                                                      EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
+                                                      EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                                EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+        LPCWSTR script,
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         record("AddScriptToExecuteOnDocumentCreated " + utf8(script));
         const std::wstring id = std::to_wstring(++script_ids_);
-        auto held = std::make_shared<Held<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>>(handler);
+        auto held = std::make_shared<
+            Held<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>>(handler);
         later([held, id] {
             if (held->get() != nullptr) held->get()->Invoke(S_OK, id.c_str());
         });
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE
+    ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
         record("ExecuteScript " + utf8(script));
         auto held = std::make_shared<Held<ICoreWebView2ExecuteScriptCompletedHandler>>(handler);
         later([held] {
@@ -417,51 +531,105 @@ class WebView final : public Object<ICoreWebView2> {
         });
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*, ICoreWebView2CapturePreviewCompletedHandler*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE
+    CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
+                   ICoreWebView2CapturePreviewCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE
+    add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                           EventRegistrationToken* token) override {
         return messages.add(handler, token, "WebMessageReceived");
     }
     HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
         return messages.remove(token, "WebMessageReceived");
     }
-    HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override { *id = GetCurrentProcessId(); return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* value) override { *value = FALSE; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* value) override { *value = FALSE; return S_OK; }
+    HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+        LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override {
+        *id = GetCurrentProcessId();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* value) override {
+        *value = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* value) override {
+        *value = FALSE;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GoBack() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GoForward() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
+        LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override { return task_copy(L"", title); }
-    HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
+                                                     EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
+        ICoreWebView2DocumentTitleChangedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override {
+        return task_copy(L"", title);
+    }
+    HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR, VARIANT*) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override { *value = FALSE; return S_OK; }
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                       EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE
+    add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
+                                         EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE
+    remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override {
+        *value = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                             EventRegistrationToken* token) override {
         return resources.add(handler, token, "WebResourceRequested");
     }
     HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
         return resources.remove(token, "WebResourceRequested");
     }
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
+        const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
         record("AddWebResourceRequestedFilter " + utf8(uri) + " " + std::to_string(context));
         filters.emplace_back(uri);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
+        const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
+        ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
 
   private:
     Settings* settings_;
@@ -487,45 +655,77 @@ class Controller final : public Object<ICoreWebView2Controller3> {
 
     Registrations<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
 
-    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override { *value = visible_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
+        *value = visible_;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
         visible_ = value;
         record("put_IsVisible " + std::to_string(value));
         if (window_ != nullptr) ShowWindow(window_, value ? SW_SHOWNA : SW_HIDE);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override { *bounds = bounds_; return S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
-        bounds_ = bounds;
-        record("put_Bounds " + std::to_string(bounds.left) + "," + std::to_string(bounds.top) + "," +
-               std::to_string(bounds.right) + "," + std::to_string(bounds.bottom));
-        if (window_ != nullptr)
-            MoveWindow(window_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, FALSE);
+    HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+        *bounds = bounds_;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* factor) override { *factor = 1.0; return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        bounds_ = bounds;
+        record("put_Bounds " + std::to_string(bounds.left) + "," + std::to_string(bounds.top) +
+               "," + std::to_string(bounds.right) + "," + std::to_string(bounds.bottom));
+        if (window_ != nullptr)
+            MoveWindow(window_, bounds.left, bounds.top, bounds.right - bounds.left,
+                       bounds.bottom - bounds.top, FALSE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* factor) override {
+        *factor = 1.0;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_ZoomFactor(double) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler*,
+                                                    EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT, double) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
         record("MoveFocus " + std::to_string(reason));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*,
+                                                     EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler*,
+                                           EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                                                        EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler*,
+                                            EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE
+    add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                              EventRegistrationToken* token) override {
         return keys.add(handler, token, "AcceleratorKeyPressed");
     }
     HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
         return keys.remove(token, "AcceleratorKeyPressed");
     }
-    HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override { *parent = parent_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
+        *parent = parent_;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override {
         parent_ = parent;
         record("put_ParentWindow");
@@ -547,8 +747,13 @@ class Controller final : public Object<ICoreWebView2Controller3> {
         *color = {255, 255, 255, 255};
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* scale) override { *scale = scale_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* scale) override {
+        *scale = scale_;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) override {
         scale_ = scale;
         char text[64];
@@ -556,15 +761,26 @@ class Controller final : public Object<ICoreWebView2Controller3> {
         record(text);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) override { *value = detect_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) override {
+        *value = detect_;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) override {
         detect_ = value;
         record("put_ShouldDetectMonitorScaleChanges " + std::to_string(value));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(ICoreWebView2RasterizationScaleChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE* mode) override { *mode = mode_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(
+        ICoreWebView2RasterizationScaleChangedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE* mode) override {
+        *mode = mode_;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE mode) override {
         mode_ = mode;
         record("put_BoundsMode " + std::to_string(mode));
@@ -614,9 +830,12 @@ class Environment final : public Object<ICoreWebView2Environment> {
             return RegisterClassW(&window_class) != 0;
         }();
         (void)registered;
-        HWND window = CreateWindowExW(0, L"NivoraStandInWebView", L"", WS_CHILD | WS_CLIPCHILDREN, 0,
-                                      0, 0, 0, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-        auto held = std::make_shared<Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>>(handler);
+        HWND window =
+            CreateWindowExW(0, L"NivoraStandInWebView", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                            parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+        auto held =
+            std::make_shared<Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>>(
+                handler);
         later([held, parent, window] {
             auto* controller = new Controller(parent, window);
             open_controllers.push_back(controller);
@@ -625,9 +844,9 @@ class Environment final : public Object<ICoreWebView2Environment> {
         });
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
-                                                        LPCWSTR headers,
-                                                        ICoreWebView2WebResourceResponse** out) override {
+    HRESULT STDMETHODCALLTYPE
+    CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                              ICoreWebView2WebResourceResponse** out) override {
         auto* response = new Response();
         response->status = status;
         response->reason = reason != nullptr ? reason : L"";
@@ -645,8 +864,13 @@ class Environment final : public Object<ICoreWebView2Environment> {
     HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
         return task_copy(L"130.0.2849.1", version);
     }
-    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
+        ICoreWebView2NewBrowserVersionAvailableEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
 };
 
 bool WebView::raise_navigation(const std::wstring& uri) {
@@ -690,11 +914,13 @@ NIVORA_STAND_IN_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpt
             --held_references;
         }
     }
-    record("CreateEnvironment check=" + std::to_string(check_running_instance) + " type=" +
-           std::to_string(runtime_type) + " folder=" + utf8(user_data_folder) + " arguments=" + arguments);
+    record("CreateEnvironment check=" + std::to_string(check_running_instance) +
+           " type=" + std::to_string(runtime_type) + " folder=" + utf8(user_data_folder) +
+           " arguments=" + arguments);
     if (handler == nullptr) return E_POINTER;
     const HRESULT result = std::exchange(next_environment_result, S_OK);
-    auto held = std::make_shared<Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>>(handler);
+    auto held =
+        std::make_shared<Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>>(handler);
     later([held, result] {
         if (FAILED(result)) {
             held->get()->Invoke(result, nullptr);
@@ -712,7 +938,8 @@ NIVORA_STAND_IN_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpt
 NIVORA_STAND_IN_EXPORT const char* stand_in_calls() {
     static std::string joined;
     joined.clear();
-    for (const std::string& call : calls) joined += call + "\n";
+    for (const std::string& call : calls)
+        joined += call + "\n";
     return joined.c_str();
 }
 
@@ -745,8 +972,9 @@ NIVORA_STAND_IN_EXPORT int stand_in_post_web_message(const wchar_t* text) {
     WebView* view = newest_view();
     if (view == nullptr) return -1;
     Owned<MessageArgs> args(new MessageArgs(text));
-    return view->messages.invoke(static_cast<ICoreWebView2*>(view),
-                                 static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.object));
+    return view->messages.invoke(
+        static_cast<ICoreWebView2*>(view),
+        static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.object));
 }
 
 // A request from the document: "<status> <reason>\n<headers>\n\n<body>" as answered, or "" when
@@ -757,7 +985,8 @@ NIVORA_STAND_IN_EXPORT const char* stand_in_request(const wchar_t* method, const
     WebView* view = newest_view();
     if (view == nullptr) return answer.c_str();
     bool filtered = false;
-    for (const std::wstring& filter : view->filters) filtered = filtered || matches(filter, uri);
+    for (const std::wstring& filter : view->filters)
+        filtered = filtered || matches(filter, uri);
     if (!filtered) return answer.c_str();
     Owned<ResourceArgs> args(new ResourceArgs(method, uri));
     view->resources.invoke(static_cast<ICoreWebView2*>(view),
@@ -779,9 +1008,11 @@ NIVORA_STAND_IN_EXPORT int stand_in_accelerator_key(int kind, unsigned virtual_k
         ICoreWebView2* view = nullptr;
         if (FAILED(controller->get_CoreWebView2(&view))) continue;
         view->Release();
-        Owned<KeyArgs> args(new KeyArgs(static_cast<COREWEBVIEW2_KEY_EVENT_KIND>(kind), virtual_key, lparam));
-        if (controller->keys.invoke(static_cast<ICoreWebView2Controller*>(controller),
-                                    static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.object)) == 0)
+        Owned<KeyArgs> args(
+            new KeyArgs(static_cast<COREWEBVIEW2_KEY_EVENT_KIND>(kind), virtual_key, lparam));
+        if (controller->keys.invoke(
+                static_cast<ICoreWebView2Controller*>(controller),
+                static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.object)) == 0)
             return -1;
         return args.object->handled ? 1 : 0;
     }
