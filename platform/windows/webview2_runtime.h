@@ -33,8 +33,7 @@ struct Installation {
     bool fixed = false; // a fixed-version runtime folder, not an installed runtime
 };
 
-// The folder a fixed-version runtime may be put in, beside the plug-in: "<plug-in's
-// folder>\WebView2".
+// Where a fixed-version runtime may be put: a folder of this name beside the plug-in.
 inline constexpr const wchar_t* fixed_folder_name = L"WebView2";
 
 // A fixed-version runtime in that folder (its EBWebView\x64\EmbeddedBrowserWebView.dll present);
