@@ -1,8 +1,10 @@
 // The part of the WebView2 COM interface this plug-in uses, declared by us from the published
 // API: interface ids, vtable order (each interface's methods in the order of its published
 // header, inheritance chain first), the types they pass and the runtime's creation entry point.
-// Vtable slot order was taken from the SDK's WebView2.h of version 1.0.3908 (prerelease); COM
-// interfaces never change once published, so the order holds for every runtime that has them.
+// Every interface declared here had its vtable order, its id and its parameter types checked,
+// slot by slot, against the SDK's WebView2.h of version 1.0.3908 (prerelease), as were the enum
+// values and struct layouts below (EventRegistrationToken against the SDK's EventToken.h). COM
+// interfaces never change once published, so this holds for every runtime that has them.
 // Methods this code never calls still hold their slot, so each one is declared.
 // The stand-in runtime of the tests implements these same declarations.
 #pragma once
