@@ -44,6 +44,26 @@ void BandTracker::reset() {
     target_done_ = bands_;
 }
 
+bool BandTracker::is_silent() const {
+    // E first: it gathers every resonator, so while a tail rings the first block already fails.
+    for (const AlignedVector<float>* v : {&energy_, &estimate_re_, &estimate_im_}) {
+        if (!all_zero(v->data(), v->size())) return false;
+    }
+    for (const ChannelState& s : state_) {
+        for (const AlignedVector<float>* v :
+             {&s.r1_re, &s.r1_im, &s.r2_re, &s.r2_im, &s.q_re, &s.q_im}) {
+            if (!all_zero(v->data(), v->size())) return false;
+        }
+    }
+    return true;
+}
+
+std::span<const float> BandTracker::resonator(std::uint32_t channel, std::uint32_t which) const {
+    const ChannelState& s = state_[channel];
+    const AlignedVector<float>* all[] = {&s.r1_re, &s.r1_im, &s.r2_re, &s.r2_im, &s.q_re, &s.q_im};
+    return *all[which];
+}
+
 void BandTracker::update_decay_factors(const BandBank& bank, float gamma, float damping) {
     for (std::uint32_t k = 0; k < bands_; ++k)
         decay_factor_[k] = std::exp((damping * bank.tilt[k] + 1.0f) * gamma);

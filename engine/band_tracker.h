@@ -56,6 +56,10 @@ class BandTracker {
     // ascending order, and no-ops once S is complete.
     void finish_target(std::uint32_t end);
 
+    // True when every resonator, E and T hold exact zeros (of either sign): with silent input
+    // every later hop leaves them so, and the target level S is then zero too.
+    bool is_silent() const;
+
     std::uint32_t channels() const { return channels_; }
     std::uint32_t bands() const { return bands_; }
 
@@ -64,6 +68,9 @@ class BandTracker {
     std::span<const float> estimate_re() const { return estimate_re_; }
     std::span<const float> estimate_im() const { return estimate_im_; }
     std::span<const float> target() const { return target_; }
+
+    // Resonator state per channel, for tests.
+    std::span<const float> resonator(std::uint32_t channel, std::uint32_t which) const;
 
   private:
     struct ChannelState {

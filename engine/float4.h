@@ -128,6 +128,23 @@ inline bool all_true(Mask4 m) {
     return lane_bits(m) == 0xf;
 }
 
+// True when every one of the n values is +0 or -0. The bits without the sign are gathered a
+// block at a time, so a stretch that is not silent is left after its first block.
+inline bool all_zero(const float* p, std::size_t n) {
+    constexpr std::size_t kBlock = 32;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        std::uint32_t bits = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            bits |= std::bit_cast<std::uint32_t>(p[i + j]) << 1;
+        if (bits != 0) return false;
+    }
+    std::uint32_t bits = 0;
+    for (; i < n; ++i)
+        bits |= std::bit_cast<std::uint32_t>(p[i]) << 1;
+    return bits == 0;
+}
+
 // True if any lane is NaN.
 inline bool any_nan(float x) {
     return x != x;

@@ -52,6 +52,7 @@ bool FrameTransform::configure(double sample_rate, std::uint32_t channels) {
         input_.assign(channels * length, 0.0f);
         output_.assign(channels * length, 0.0f);
         window_sum_.assign(length, 0.0f);
+        steady_sum_.assign(length, 0.0f);
         spectra_.assign(channels * bins, {});
         scratch_.assign(sizes->fft_size, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -61,6 +62,7 @@ bool FrameTransform::configure(double sample_rate, std::uint32_t channels) {
     bins_ = sizes_.fft_size / 2;
     channels_ = channels;
     build_window();
+    build_steady_sums();
     reset();
     return true;
 }
@@ -97,19 +99,46 @@ void FrameTransform::build_window() {
     peak_ = peak;
 }
 
-void FrameTransform::add_to_window_sum() {
+void FrameTransform::add_to_window_sum(float* sums, std::uint32_t from) const {
     const std::uint32_t length = sizes_.block_length;
     const float n = static_cast<float>(sizes_.fft_size);
-    const std::uint32_t first = length - read_pos_; // samples before the ring wraps
+    const std::uint32_t first = length - from; // samples before the ring wraps
     // Through pointers, not 32-bit indices (which may wrap), so the loops vectorise.
     const float* window = window_.data();
-    float* sum = window_sum_.data() + read_pos_;
+    float* sum = sums + from;
     for (std::size_t j = 0; j < first; ++j)
         sum[j] += n * window[j];
-    sum = window_sum_.data();
+    sum = sums;
     window += first;
     for (std::size_t j = 0; j < length - first; ++j)
         sum[j] += n * window[j];
+}
+
+void FrameTransform::build_steady_sums() {
+    // Hops run on the sums exactly as the audio path runs them (the same adds, each consumed
+    // sample back at 1e-30) until every position has been consumed once; from then on each hop
+    // finds the same values, which restore the sums after skipped hops bit for bit. reset()
+    // rebuilds the sums afterwards.
+    const std::uint32_t length = sizes_.block_length;
+    const std::uint32_t hop = sizes_.hop;
+    float* ring = window_sum_.data();
+    std::fill(ring, ring + length, 1e-30f);
+    std::uint32_t pos = 0;
+    for (std::uint32_t i = 0; i <= overlap_hops(); ++i) {
+        add_to_window_sum(ring, pos);
+        for (std::uint32_t j = 0; j < hop; ++j) {
+            ring[pos] = 1e-30f;
+            if (++pos == length) pos = 0;
+        }
+    }
+    for (std::uint32_t j = 0; j < length; ++j)
+        steady_sum_[j] = ring[(pos + j) % length];
+}
+
+void FrameTransform::skip_silent_hop() {
+    read_pos_ += sizes_.hop;
+    if (read_pos_ >= sizes_.block_length) read_pos_ -= sizes_.block_length;
+    sums_stale_ = true;
 }
 
 void FrameTransform::reset() {
@@ -121,8 +150,9 @@ void FrameTransform::reset() {
     std::fill(window_sum_.begin(), window_sum_.end(), 0.0f);
     write_pos_ = 0;
     read_pos_ = 0;
+    sums_stale_ = false;
     if (length == 0) return;
-    add_to_window_sum();
+    add_to_window_sum(window_sum_.data(), read_pos_);
     for (std::uint32_t i = length - hop; i-- > 0;)
         window_sum_[i] += window_sum_[i + hop];
     for (float& sum : window_sum_)
@@ -191,7 +221,15 @@ void FrameTransform::synthesise(std::uint32_t channel) {
     const std::uint32_t n = sizes_.fft_size;
     const float* t = scratch_.data();
     fft_.inverse(spectra_.data() + std::size_t{channel} * bins_, scratch_.data());
-    if (channel == 0) add_to_window_sum();
+    if (channel == 0) {
+        if (sums_stale_) {
+            const std::uint32_t first = length - read_pos_;
+            std::copy_n(steady_sum_.data(), first, window_sum_.data() + read_pos_);
+            std::copy_n(steady_sum_.data() + first, length - first, window_sum_.data());
+            sums_stale_ = false;
+        }
+        add_to_window_sum(window_sum_.data(), read_pos_);
+    }
     // The frame's sample j, t[(j - P) mod N], lands on out_ring[(read + j) mod L].
     float* ring = output_.data() + std::size_t{channel} * length;
     const std::uint32_t wrap = length - read_pos_;

@@ -76,6 +76,15 @@ class FrameTransform {
     // must be synthesised once per hop.
     void synthesise(std::uint32_t channel);
 
+    // [audio thread] A hop whose frames would all be silent, while the output ring holds nothing
+    // but zeros: only the read position moves on by H. The window sums are left as they are and
+    // take the values that uninterrupted hops would have given them at the next synthesise, so
+    // call this only after at least overlap_hops() hops since the last reset, and take no output
+    // before the next synthesise (it is all zeros anyway).
+    void skip_silent_hop();
+    // Frames that overlap any one output sample: ceil(L / H).
+    std::uint32_t overlap_hops() const { return (sizes_.block_length + sizes_.hop - 1) / sizes_.hop; }
+
     std::span<std::complex<float>> spectrum(std::uint32_t channel) {
         return {spectra_.data() + std::size_t{channel} * bins_, bins_};
     }
@@ -93,7 +102,10 @@ class FrameTransform {
 
   private:
     void build_window();
-    void add_to_window_sum();
+    // The frame's window, times N, added to `sums` from ring position `from` on.
+    void add_to_window_sum(float* sums, std::uint32_t from) const;
+    // The window sums as uninterrupted hops leave them at a hop, from the read position on.
+    void build_steady_sums();
 
     FrameSizes sizes_;
     std::uint32_t bins_ = 0;
@@ -106,6 +118,8 @@ class FrameTransform {
     AlignedVector<float> input_;                 // channels x L
     AlignedVector<float> output_;                // channels x L
     AlignedVector<float> window_sum_;            // L
+    AlignedVector<float> steady_sum_;            // L, from the read position at a hop
+    bool sums_stale_ = false;                    // hops were skipped since the last synthesise
     AlignedVector<std::complex<float>> spectra_; // channels x B
     AlignedVector<float> scratch_;               // N
 };

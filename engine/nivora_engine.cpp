@@ -41,6 +41,17 @@ float finite_or_zero(float x) {
     return (bits & 0x7f800000u) != 0x7f800000u ? x : 0.0f;
 }
 
+// True when every sample enters the rings as a zero (non-finite ones do).
+bool enters_as_zeros(const float* x, std::uint32_t m) {
+    std::uint32_t any = 0;
+    for (std::uint32_t i = 0; i < m; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        any |= (bits & 0x7f800000u) != 0x7f800000u ? bits << 1 : 0u;
+    }
+    return any == 0;
+}
+
 // The engine's dry/wet law along the mix ramp: dry = min(1, 2 - 2 mix), wet = mix^2, each
 // interpolated linearly between the previous and the current mix, in 64 bits.
 struct MixRamp {
@@ -112,6 +123,7 @@ bool NivoraEngine::configure(double sample_rate, std::uint32_t max_block_size) {
         return false;
     }
     sample_rate_ = sample_rate;
+    skipped_hops_ = 0;
     smoother_.set_sample_rate(sample_rate);
     // A new hop length makes the old hop phase meaningless; count from the first sample.
     samples_since_hop_ = 0;
@@ -153,6 +165,12 @@ void NivoraEngine::reset() {
     spectra_.reset();
     tracker_.reset();
     sparkles_.reset();
+    // The rings hold zeros now, but the window sums their start-up values: a hop may be skipped
+    // again only once every sum has gone through whole hops.
+    silent_input_ = transform_.block_length();
+    silent_hops_ = 0;
+    hop_skipped_ = false;
+    curves_silent_ = false;
 }
 
 void NivoraEngine::collect_output() {
@@ -200,6 +218,7 @@ bool NivoraEngine::process_sample(float in_left, float in_right, float& out_left
     transform_.write_input_sample(0, left);
     transform_.write_input_sample(1, right);
     transform_.advance_input(1);
+    count_silent_input(left == 0.0f && right == 0.0f, 1);
     const std::uint32_t phase = samples_since_hop_;
     out_left = mix.apply(position, left, wet_[phase]);
     out_right = mix.apply(position, right, wet_[transform_.hop() + phase]);
@@ -225,6 +244,8 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
         for (std::uint32_t c = 0; c < kChannels; ++c)
             transform_.write_input(c, in[c] + start, m);
         transform_.advance_input(m);
+        count_silent_input(enters_as_zeros(in[0] + start, m) && enters_as_zeros(in[1] + start, m),
+                           m);
         for (std::uint32_t c = 0; c < kChannels; ++c)
             mix.apply(ramp, start, in[c] + start, wet_.data() + c * hop + phase, out[c] + start, m);
         samples_since_hop_ += m;
@@ -239,7 +260,16 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
 
 void NivoraEngine::finish_call(bool hopped, bool wanted_at_start) {
     if (!hopped) return;
-    if (wanted_at_start) spectra_.compute(bank_, tracker_, sparkles_, transform_.hop());
+    if (wanted_at_start) {
+        if (!hop_skipped_) {
+            spectra_.compute(bank_, tracker_, sparkles_, transform_.hop());
+            curves_silent_ = false;
+        } else if (!curves_silent_) {
+            // What the computation gives for silent bands: every curve at zero.
+            spectra_.reset();
+            curves_silent_ = true;
+        }
+    }
     if (spectrum_wanted_.load(std::memory_order_relaxed)) {
         spectrum_wanted_.store(false, std::memory_order_relaxed);
         spectrum_ready_.store(true, std::memory_order_release);
@@ -247,9 +277,19 @@ void NivoraEngine::finish_call(bool hopped, bool wanted_at_start) {
 }
 
 void NivoraEngine::run_hop() {
+    samples_since_hop_ = 0;
+    const bool silent_input = silent_input_ == transform_.block_length();
+    // Silent input, silent bands and an output ring of zeros (every frame still in it was
+    // silent): this hop would add zeros to zeros, and wet_ already holds them.
+    hop_skipped_ =
+        silence_skipping_ && silent_input && silent_hops_ == transform_.overlap_hops();
+    if (hop_skipped_) {
+        transform_.skip_silent_hop();
+        ++skipped_hops_;
+        return;
+    }
     for (std::uint32_t c = 0; c < kChannels; ++c)
         transform_.analyse(c);
-    samples_since_hop_ = 0;
     std::complex<float>* spectra[kChannels] = {transform_.spectrum(0).data(),
                                                transform_.spectrum(1).data()};
     const std::complex<float>* analysed[kChannels] = {spectra[0], spectra[1]};
@@ -267,6 +307,12 @@ void NivoraEngine::run_hop() {
     for (std::uint32_t c = 0; c < kChannels; ++c)
         transform_.synthesise(c);
     collect_output();
+    // Only a silent frame can leave silent bands, so the (short-circuiting) check runs only then.
+    if (silent_input && tracker_.is_silent() && sparkles_.is_silent()) {
+        silent_hops_ = std::min(silent_hops_ + 1, transform_.overlap_hops());
+    } else {
+        silent_hops_ = 0;
+    }
 }
 
 bool NivoraEngine::take(EditorSpectra::Curve curve, std::span<float> out) const {

@@ -8,6 +8,7 @@
 #include "engine/param_smoother.h"
 #include "engine/sparkle_generator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -35,6 +36,13 @@ namespace nivora::engine {
 //   engine.latency() == 0.
 // After configure nothing allocates, locks or waits. Parameters are read at hop boundaries
 // (mix per sample). Non-finite input samples are treated as 0.
+//
+// Silence costs next to nothing: once the input has been zero for a whole frame and every band's
+// state has been exact zeros at the end of as many hops as frames overlap (so the output ring
+// holds only zeros), a hop would compute nothing but zeros again; it is skipped, leaving the
+// band state as it is, which is what the computation would leave. The random draws such a hop
+// would have made are not made, so the sparkles after the silence draw other (equally random)
+// numbers; the output during the silence is the same exact zeros.
 class NivoraEngine {
   public:
     static constexpr std::uint32_t kChannels = 2;
@@ -76,6 +84,12 @@ class NivoraEngine {
     // [audio thread] process() for one frame, for frame-by-frame hosts.
     bool process_sample(float in_left, float in_right, float& out_left, float& out_right);
 
+    // [main thread or audio thread] Whether silent hops are skipped (the default). Off, every hop
+    // is computed in full: the reference the skipping is checked and measured against.
+    void set_silence_skipping(bool enabled) { silence_skipping_ = enabled; }
+    // Hops skipped since configure, for tests and benchmarks.
+    std::uint64_t skipped_hops() const { return skipped_hops_; }
+
     // [audio thread] True once a hop computed editor spectra while they were wanted.
     bool analysis_ready() const;
 
@@ -113,6 +127,11 @@ class NivoraEngine {
     void process_block(const float* const in[kChannels], float* const out[kChannels],
                        std::uint32_t n);
     void run_hop();
+    // After m input frames: counts them on when all were zeros, else starts again.
+    void count_silent_input(bool all_zero, std::uint32_t m) {
+        const std::uint32_t limit = transform_.block_length();
+        silent_input_ = all_zero ? std::min(limit, silent_input_ + m) : 0;
+    }
     // Divides out the outputs of the frames from the hop phase up to the next hop into wet_, so
     // that per frame only a copy is left.
     void collect_output();
@@ -135,6 +154,16 @@ class NivoraEngine {
     SparkleGenerator sparkles_;
     EditorSpectra spectra_;
     std::vector<float> wet_; // per channel H wet samples, indexed by the hop phase
+
+    // Silence skipping: trailing zero input frames (up to L); hops in a row whose band state
+    // ended in exact zeros (skipped ones included, up to the overlap); whether the last hop was
+    // skipped; whether the editor curves hold the zeros of a silent hop.
+    std::uint32_t silent_input_ = 0;
+    std::uint32_t silent_hops_ = 0;
+    bool hop_skipped_ = false;
+    bool curves_silent_ = false;
+    bool silence_skipping_ = true;
+    std::uint64_t skipped_hops_ = 0;
 
     // Written by set_analysis_enabled and process (back to false after a hop); read by
     // process. Only the audio thread touches it, atomics keep a reader elsewhere safe.

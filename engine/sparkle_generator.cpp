@@ -57,6 +57,15 @@ void SparkleGenerator::reset() {
     all_sounding_valid_ = false;
 }
 
+bool SparkleGenerator::is_silent() const {
+    for (const ChannelState& s : state_) {
+        for (const AlignedVector<float>* v : {&s.power, &s.o_re, &s.o_im}) {
+            if (!all_zero(v->data(), v->size())) return false;
+        }
+    }
+    return true;
+}
+
 SparkleGenerator::HopConstants SparkleGenerator::hop_constants(const SparkleSettings& settings) {
     HopConstants c;
     c.trigger_probability = std::min(1.0f, static_cast<float>(settings.speed * 5.0 * 0.001));

@@ -70,6 +70,10 @@ class SparkleGenerator {
         return draws_[draw_pos_++];
     }
 
+    // True when every sparkle's power A and oscillator O are exact zeros (of either sign). With a
+    // zero target level every later hop leaves them so: a trigger then draws a power of 0.
+    bool is_silent() const;
+
     std::uint32_t channels() const { return channels_; }
     std::span<const float> power(std::uint32_t channel) const { return state_[channel].power; }
     std::span<const float> weight(std::uint32_t channel) const { return state_[channel].weight; }

@@ -1,5 +1,6 @@
 #include "engine/frame_transform.h"
 
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -190,6 +191,72 @@ TEST(FrameTransform, ResetReadsBackExactZeros) {
     transform.read_output(0, out.data(), length);
     for (float v : out)
         ASSERT_EQ(v, 0.0f);
+}
+
+// Hops of silence skipped after the window sums have gone through whole hops: the frame that
+// follows reads back exactly as after hops computed in full. Two rates: four and five frames
+// overlap.
+TEST(FrameTransform, SkippedSilentHopsLeaveTheOutputAsComputedHopsWould) {
+    for (double rate : {48000.0, 44100.0}) {
+        SCOPED_TRACE(rate);
+        FrameTransform computed, skipping;
+        ASSERT_TRUE(computed.configure(rate, 2));
+        ASSERT_TRUE(skipping.configure(rate, 2));
+        const std::uint32_t hop = computed.hop();
+        const std::uint32_t length = computed.block_length();
+        std::vector<float> a(length), b(length);
+        const auto take = [&](FrameTransform& t, std::vector<float>& out, std::uint32_t m) {
+            float* both[2] = {out.data(), out.data() + m / 2};
+            t.take_output(both, m / 2);
+        };
+        // One hop as the engine runs it, output not yet taken.
+        const auto hop_of = [&](FrameTransform& t, const float* in) {
+            for (std::uint32_t c = 0; c < 2; ++c)
+                t.write_input(c, in, hop);
+            t.advance_input(hop);
+            for (std::uint32_t c = 0; c < 2; ++c)
+                t.analyse(c);
+            for (std::uint32_t c = 0; c < 2; ++c)
+                t.synthesise(c);
+        };
+        // A partial take first, so that hops do not start at multiples of H; then a tone.
+        std::vector<float> tone(length);
+        for (std::uint32_t i = 0; i < length; ++i)
+            tone[i] = std::sin(0.05f * static_cast<float>(i));
+        for (FrameTransform* t : {&computed, &skipping}) {
+            take(*t, a, 2 * (hop / 3));
+            for (int i = 0; i < 6; ++i) {
+                hop_of(*t, tone.data());
+                take(*t, a, 2 * hop);
+            }
+        }
+        // Silence: computed hops until the frames in the output ring are all silent (the input
+        // frame is silent after `overlap` hops, the ring after as many more), then skipped ones.
+        const std::vector<float> zeros(length, 0.0f);
+        const std::uint32_t overlap = computed.overlap_hops();
+        for (std::uint32_t i = 0; i < 4 * overlap; ++i) {
+            for (FrameTransform* t : {&computed, &skipping}) {
+                if (t == &skipping && i >= 2 * overlap) {
+                    t->advance_input(hop);
+                    t->skip_silent_hop();
+                    continue;
+                }
+                hop_of(*t, zeros.data());
+                take(*t, a, 2 * hop);
+            }
+        }
+        // The tone again: every sample of the next frames bit for bit.
+        for (int i = 0; i < 6; ++i) {
+            hop_of(computed, tone.data() + i);
+            hop_of(skipping, tone.data() + i);
+            take(computed, a, 2 * hop);
+            take(skipping, b, 2 * hop);
+            for (std::uint32_t j = 0; j < 2 * hop; ++j)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(a[j]), std::bit_cast<std::uint32_t>(b[j]))
+                    << "hop " << i << ", sample " << j;
+        }
+        EXPECT_NE(a[hop / 2], 0.0f);
+    }
 }
 
 TEST(FrameTransform, NonFiniteInputEntersAsSilence) {

@@ -536,6 +536,86 @@ TEST(NivoraEngine, SeededEditorCurvesMatchTheRecordedFingerprint) {
     }
 }
 
+// Once input and bands are exact zeros, hops are skipped: the output stays the same zeros, and
+// the band state is exactly what hops computed in full leave. After the silence only the random
+// numbers differ (the skipped hops draw none), so a new burst rings at the same level and rate.
+TEST(NivoraEngine, SilentHopsAreSkippedAndLeaveTheBandStateOfComputedHops) {
+    struct Case {
+        const char* name;
+        EngineParams params;
+        double rate;
+        std::vector<std::uint32_t> split;
+    };
+    EngineParams sparse = reverb(30.0f);
+    sparse.sparkle_density = 0.5f;
+    sparse.shimmer = 0.4f;
+    sparse.damping = 0.5f;
+    sparse.low_cut_hz = 200.0f;
+    const Case cases[] = {
+        {"blocks at 48 kHz", reverb(30.0f), 48000.0, {256, 1, 63}},
+        {"half density, shimmer, cuts, frame by frame at 44.1 kHz", sparse, 44100.0, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto seconds = [&](double s) { return static_cast<std::size_t>(s * c.rate); };
+        auto skipping = make_engine(c.params, c.rate, 13u);
+        auto computed = make_engine(c.params, c.rate, 13u);
+        computed->set_silence_skipping(false);
+        // A burst and six seconds of silence, the editor's curves wanted over its last hop.
+        const Stereo head = concat(noise(seconds(0.3), 50), Stereo(seconds(6.0) - 240));
+        const std::uint64_t a = fingerprint(run(*skipping, head, c.split));
+        const std::uint64_t b = fingerprint(run(*computed, head, c.split));
+        EXPECT_EQ(a, b);
+        ASSERT_EQ(computed->skipped_hops(), 0u);
+        ASSERT_GT(skipping->skipped_hops(), 0u);
+        for (NivoraEngine* e : {skipping.get(), computed.get()}) {
+            e->set_analysis_enabled(true);
+            const Stereo out = run(*e, Stereo(240));
+            ASSERT_EQ(energy(out, 0, 240), 0.0);
+        }
+        ASSERT_TRUE(skipping->analysis_ready() && computed->analysis_ready());
+
+        const auto same = [](std::span<const float> x, std::span<const float> y) {
+            return std::ranges::equal(x, y);
+        };
+        const BandTracker& ts = skipping->tracker();
+        const BandTracker& tc = computed->tracker();
+        EXPECT_TRUE(tc.is_silent());
+        EXPECT_TRUE(same(ts.energy(), tc.energy()));
+        EXPECT_TRUE(same(ts.estimate_re(), tc.estimate_re()));
+        EXPECT_TRUE(same(ts.estimate_im(), tc.estimate_im()));
+        EXPECT_TRUE(same(ts.target(), tc.target()));
+        const SparkleGenerator& ss = skipping->sparkles();
+        const SparkleGenerator& sc = computed->sparkles();
+        EXPECT_TRUE(sc.is_silent());
+        for (std::uint32_t ch = 0; ch < 2; ++ch) {
+            for (std::uint32_t which = 0; which < 6; ++which)
+                EXPECT_TRUE(same(ts.resonator(ch, which), tc.resonator(ch, which)));
+            EXPECT_TRUE(same(ss.power(ch), sc.power(ch)));
+            EXPECT_TRUE(same(ss.oscillator_re(ch), sc.oscillator_re(ch)));
+            EXPECT_TRUE(same(ss.oscillator_im(ch), sc.oscillator_im(ch)));
+        }
+        for (auto curve : {EditorSpectra::Curve::Target, EditorSpectra::Curve::SparkleLeft,
+                           EditorSpectra::Curve::SparkleRight, EditorSpectra::Curve::Shimmer}) {
+            EXPECT_TRUE(same(skipping->editor_spectra().power(curve),
+                             computed->editor_spectra().power(curve)));
+        }
+
+        // A second burst: other draws, the same sound. Its level while it plays and as it ends,
+        // and how fast the tail falls, agree with the computed engine's.
+        const Stereo again = concat(noise(seconds(0.3), 51), Stereo(seconds(0.3)));
+        const Stereo x = run(*skipping, again, c.split);
+        const Stereo y = run(*computed, again, c.split);
+        EXPECT_NE(fingerprint(x), fingerprint(y));
+        const auto db = [&](const Stereo& out, double from, double to) {
+            return 10.0 * std::log10(energy(out, seconds(from), seconds(to)));
+        };
+        EXPECT_NEAR(db(x, 0.05, 0.3), db(y, 0.05, 0.3), 0.5);
+        EXPECT_NEAR(db(x, 0.3, 0.5), db(y, 0.3, 0.5), 1.0);
+        EXPECT_NEAR(db(x, 0.3, 0.4) - db(x, 0.4, 0.5), db(y, 0.3, 0.4) - db(y, 0.4, 0.5), 2.0);
+    }
+}
+
 TEST(NivoraEngine, ResetSilencesButKeepsTheHopPhase) {
     auto engine = make_engine(reverb());
     run(*engine, noise(24100, 11)); // 100 samples past a hop
