@@ -3,6 +3,7 @@
 #include "engine/denormal_guard.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -170,6 +171,8 @@ void NivoraEngine::reset() {
     silent_input_ = transform_.block_length();
     silent_hops_ = 0;
     hop_skipped_ = false;
+    skipped_hops_in_row_ = 0;
+    wet_is_zero_ = false;
     curves_silent_ = false;
 }
 
@@ -205,6 +208,29 @@ bool NivoraEngine::process(std::span<const float> in_left, std::span<const float
     return true;
 }
 
+bool NivoraEngine::process_silence(std::uint32_t n) {
+    if (!configured_ || n > max_block_size_ || !output_is_silent()) return false;
+    if (n == 0) return true;
+    // process() of n zeros, less everything that would only move zeros around.
+    const bool wanted_at_start = spectrum_wanted_.load(std::memory_order_acquire);
+    smoother_.begin_block(n);
+    const std::uint32_t hop = transform_.hop();
+    bool hopped = false;
+    for (std::uint32_t start = 0; start < n;) {
+        const std::uint32_t m = std::min(n - start, hop - samples_since_hop_);
+        transform_.advance_input(m);
+        count_silent_input(true, m);
+        samples_since_hop_ += m;
+        if (samples_since_hop_ == hop) {
+            run_hop();
+            hopped = true;
+        }
+        start += m;
+    }
+    finish_call(hopped, wanted_at_start);
+    return true;
+}
+
 bool NivoraEngine::process_sample(float in_left, float in_right, float& out_left,
                                   float& out_right) {
     // process() for n = 1, written out: the plug-in calls this once per sample frame.
@@ -215,13 +241,19 @@ bool NivoraEngine::process_sample(float in_left, float in_right, float& out_left
     const MixRamp mix(smoother_);
     const float left = finite_or_zero(in_left);
     const float right = finite_or_zero(in_right);
-    transform_.write_input_sample(0, left);
-    transform_.write_input_sample(1, right);
-    transform_.advance_input(1);
-    count_silent_input(left == 0.0f && right == 0.0f, 1);
+    const bool silent = left == 0.0f && right == 0.0f;
     const std::uint32_t phase = samples_since_hop_;
-    out_left = mix.apply(position, left, wet_[phase]);
-    out_right = mix.apply(position, right, wet_[transform_.hop() + phase]);
+    if (silent && output_is_silent()) {
+        out_left = 0.0f;
+        out_right = 0.0f;
+    } else {
+        transform_.write_input_sample(0, left);
+        transform_.write_input_sample(1, right);
+        out_left = mix.apply(position, left, wet_[phase]);
+        out_right = mix.apply(position, right, wet_[transform_.hop() + phase]);
+    }
+    transform_.advance_input(1);
+    count_silent_input(silent, 1);
     const bool hopped = ++samples_since_hop_ == transform_.hop();
     if (hopped) run_hop();
     finish_call(hopped, wanted_at_start);
@@ -240,14 +272,25 @@ void NivoraEngine::process_block(const float* const in[kChannels], float* const 
     for (std::uint32_t start = 0; start < n;) {
         const std::uint32_t phase = samples_since_hop_;
         const std::uint32_t m = std::min(n - start, hop - phase);
-        // Inputs go into the rings before any output is written: buffers may be shared.
-        for (std::uint32_t c = 0; c < kChannels; ++c)
-            transform_.write_input(c, in[c] + start, m);
-        transform_.advance_input(m);
-        count_silent_input(enters_as_zeros(in[0] + start, m) && enters_as_zeros(in[1] + start, m),
-                           m);
-        for (std::uint32_t c = 0; c < kChannels; ++c)
-            mix.apply(ramp, start, in[c] + start, wet_.data() + c * hop + phase, out[c] + start, m);
+        const bool silent =
+            enters_as_zeros(in[0] + start, m) && enters_as_zeros(in[1] + start, m);
+        if (silent && output_is_silent()) {
+            // Zeros into rings of zeros, and every mix law gives +0 for a zero input and a +0
+            // wet sample.
+            for (std::uint32_t c = 0; c < kChannels; ++c)
+                std::fill_n(out[c] + start, m, 0.0f);
+            transform_.advance_input(m);
+        } else {
+            // Inputs go into the rings before any output is written: buffers may be shared.
+            for (std::uint32_t c = 0; c < kChannels; ++c)
+                transform_.write_input(c, in[c] + start, m);
+            transform_.advance_input(m);
+            for (std::uint32_t c = 0; c < kChannels; ++c) {
+                mix.apply(ramp, start, in[c] + start, wet_.data() + c * hop + phase,
+                          out[c] + start, m);
+            }
+        }
+        count_silent_input(silent, m);
         samples_since_hop_ += m;
         if (samples_since_hop_ == hop) {
             run_hop();
@@ -286,8 +329,14 @@ void NivoraEngine::run_hop() {
     if (hop_skipped_) {
         transform_.skip_silent_hop();
         ++skipped_hops_;
+        // The first skipped hop in a row looks at the wet samples the last computed one left.
+        if (skipped_hops_in_row_++ == 0) {
+            wet_is_zero_ = std::all_of(wet_.begin(), wet_.end(),
+                                       [](float v) { return std::bit_cast<std::uint32_t>(v) == 0; });
+        }
         return;
     }
+    skipped_hops_in_row_ = 0;
     for (std::uint32_t c = 0; c < kChannels; ++c)
         transform_.analyse(c);
     std::complex<float>* spectra[kChannels] = {transform_.spectrum(0).data(),

@@ -81,6 +81,12 @@ class NivoraEngine {
     bool process(std::span<const float> in_left, std::span<const float> in_right,
                  std::span<float> out_left, std::span<float> out_right, std::uint32_t n);
 
+    // [audio thread] process() for n frames of silent input (zeros, or samples that enter as
+    // zeros) when its output is known to be all +0 without looking at any sample: true, and the
+    // engine has moved on as process() would have; the caller's output is n frames of +0. False,
+    // having done nothing, otherwise (and when process() would refuse): call process().
+    bool process_silence(std::uint32_t n);
+
     // [audio thread] process() for one frame, for frame-by-frame hosts.
     bool process_sample(float in_left, float in_right, float& out_left, float& out_right);
 
@@ -127,6 +133,9 @@ class NivoraEngine {
     void process_block(const float* const in[kChannels], float* const out[kChannels],
                        std::uint32_t n);
     void run_hop();
+    // Silent input gives +0 out, and needs nothing written: the last hop was skipped (so the
+    // rings hold zeros) and the wet samples are +0.
+    bool output_is_silent() const { return hop_skipped_ && wet_is_zero_; }
     // After m input frames: counts them on when all were zeros, else starts again.
     void count_silent_input(bool all_zero, std::uint32_t m) {
         const std::uint32_t limit = transform_.block_length();
@@ -161,6 +170,8 @@ class NivoraEngine {
     std::uint32_t silent_input_ = 0;
     std::uint32_t silent_hops_ = 0;
     bool hop_skipped_ = false;
+    std::uint32_t skipped_hops_in_row_ = 0;
+    bool wet_is_zero_ = false; // wet_ holds +0 only, checked at the first skipped hop in a row
     bool curves_silent_ = false;
     bool silence_skipping_ = true;
     std::uint64_t skipped_hops_ = 0;

@@ -42,6 +42,10 @@ class EngineHandle {
                                       std::span<const float> in_right, std::span<float> out_left,
                                       std::span<float> out_right);
 
+    // [audio thread] n frames of silent input whose output the engine knows to be all +0: true,
+    // the engine moved on as process() would have. False, having done nothing: call process().
+    bool process_silence(std::uint32_t n) { return engine_->process_silence(n); }
+
     // [audio thread] One frame, the per-frame path of the plug-in.
     Result<Unit, EngineError> process_sample(float in_left, float in_right, float& out_left,
                                              float& out_right);

@@ -3,6 +3,7 @@
 #include "product/engine/engine_param_mapping.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -44,6 +45,30 @@ float clean_sample(float x) {
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     return (bits & kExponentBits) != kExponentBits ? flush_subnormal(x) : 0.0f;
+}
+
+// True when every sample of a channel cleans to a zero (a missing channel does): zeros,
+// subnormals and non-finite samples. A block at a time, so sound is told after a few samples.
+bool cleans_to_zeros(const float* from, std::uint32_t n) {
+    if (from == nullptr) return true;
+    // Non-zero exactly for the exponents 1..254 (normal numbers): adding one to the exponent
+    // carries 255 into the sign bit and leaves 0 at 1, neither of which the mask keeps.
+    const auto audible = [](float x) {
+        return ((std::bit_cast<std::uint32_t>(x) & kExponentBits) + 0x00800000u) & 0x7f000000u;
+    };
+    // Through a pointer, not 32-bit indices (which may wrap), so the loop vectorises.
+    constexpr std::uint32_t kBlock = 32;
+    const float* end = from + n;
+    for (; end - from >= kBlock; from += kBlock) {
+        std::uint32_t any = 0;
+        for (std::uint32_t j = 0; j < kBlock; ++j)
+            any |= audible(from[j]);
+        if (any != 0) return false;
+    }
+    std::uint32_t any = 0;
+    for (; from != end; ++from)
+        any |= audible(*from);
+    return any == 0;
 }
 
 // n cleaned samples of a channel, silence for a missing one.
@@ -179,6 +204,18 @@ EngineProcessor::process_run(const float* const* in, std::uint32_t in_channels, 
         std::uint32_t n = std::min(count - done, longest);
         // An open editor gets every hop's spectrum, as frame by frame: a stretch ends at a hop.
         if (editor_open) n = std::min(n, handle_.engine().samples_until_hop());
+
+        // Silence into an engine that knows its output for it is +0: the mix gives +0 too when it
+        // has a wet part (+0 wet plus a zero dry part); without one the dry zeros keep their sign.
+        if (wet_ != 0.0f && cleans_to_zeros(in_l != nullptr ? in_l + done : nullptr, n) &&
+            cleans_to_zeros(in_r != nullptr ? in_r + done : nullptr, n) &&
+            handle_.process_silence(n)) {
+            if (out_l != nullptr) std::fill_n(out_l + done, n, 0.0f);
+            if (out_r != nullptr) std::fill_n(out_r + done, n, 0.0f);
+            hand_off_spectrum(flags, sink);
+            done += n;
+            continue;
+        }
 
         // Cleaned copies first: the host may process in place.
         clean_copy(in_l != nullptr ? in_l + done : nullptr, in_left_.data(), n);

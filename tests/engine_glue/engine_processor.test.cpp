@@ -3,6 +3,7 @@
 #include "allocation_counter.h"
 #include "product/engine/engine_param_mapping.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -466,6 +467,57 @@ TEST(EngineProcessor, RunGivesExactlyWhatTheFrameStepGives) {
         }
         EXPECT_GT(run_sink.takes, 15);
         EXPECT_EQ(frame_sink.takes, run_sink.takes);
+    }
+}
+
+// Once a short tail has died away the run path takes silent stretches without looking at the
+// engine's samples: the output must still be what the frame step gives, bit for bit. The
+// silence holds zeros of both signs, subnormals and non-finite samples (all clean to zeros);
+// at Mix 0 the dry zeros keep their signs.
+TEST(EngineProcessor, SilenceAfterTheTailComesOutAsTheFrameStepGivesIt) {
+    for (double mix : {0.5, 1.0, 0.0}) {
+        SCOPED_TRACE(mix);
+        const ParamSamples params = params_with({{param_slot::mix, mix}, {param_slot::length, 0.05}});
+        auto made_frames = EngineProcessor::create(rate, 256, params, seed);
+        auto made_runs = EngineProcessor::create(rate, 256, params, seed);
+        ASSERT_TRUE(made_frames.ok() && made_runs.ok());
+        EngineProcessor& frames = made_frames.value();
+        EngineProcessor& runs = made_runs.value();
+        TestFlags flags;
+        const std::size_t burst = 4800, total = burst + 6 * 48000;
+        std::vector<float> in_l = noise(total, 8), in_r = noise(total, 9);
+        const float odd[] = {-0.0f, 1e-40f, -1e-42f, std::numeric_limits<float>::quiet_NaN(),
+                             -std::numeric_limits<float>::infinity()};
+        for (std::size_t i = burst; i < total; ++i) {
+            in_l[i] = i % 97 == 0 ? odd[(i / 97) % 5] : 0.0f;
+            in_r[i] = i % 89 == 0 ? -0.0f : 0.0f;
+        }
+        std::vector<float> expect_l(total), expect_r(total), got_l(total), got_r(total);
+        for (std::size_t i = 0; i < total; ++i) {
+            const float in[2] = {in_l[i], in_r[i]};
+            float out[2];
+            ASSERT_TRUE(frames.process_frame(in, out, params, {}, flags, nullptr).ok());
+            expect_l[i] = out[0];
+            expect_r[i] = out[1];
+        }
+        const float* in_bufs[2] = {in_l.data(), in_r.data()};
+        float* out_bufs[2] = {got_l.data(), got_r.data()};
+        for (std::size_t at = 0; at < total; at += 256) {
+            const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(256, total - at));
+            ASSERT_TRUE(runs.process_run(in_bufs, 2, out_bufs, 2, static_cast<std::uint32_t>(at), n,
+                                         params, {}, flags, nullptr)
+                            .ok());
+        }
+        for (std::size_t i = 0; i < total; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got_l[i]), std::bit_cast<std::uint32_t>(expect_l[i])) << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got_r[i]), std::bit_cast<std::uint32_t>(expect_r[i])) << i;
+        }
+        EXPECT_GT(runs.handle().engine().skipped_hops(), 100u);
+        EXPECT_GT(frames.handle().engine().skipped_hops(), 100u);
+        if (mix == 0.0) {
+            const std::size_t negative_zero = (total - 1) / 89 * 89; // late in the silence
+            EXPECT_TRUE(std::signbit(got_r[negative_zero]));
+        }
     }
 }
 
