@@ -1,7 +1,7 @@
 // The whole plug-in through its C ABI, the way a host runs it: 48 kHz stereo noise, several
 // block sizes. Reports the realtime factor (audio seconds per CPU second); the slowest 64-frame
-// blocks as a share of their duration; and the cost of blocks deep in a decaying tail, where
-// denormal arithmetic would show.
+// blocks as a share of their duration; the cost of blocks deep in a decaying tail, where
+// denormal arithmetic would show; and a block of silence after the tail as a share of a busy one.
 //
 // Times are CPU times of the processing thread: on a loaded machine wall time mostly measures
 // the other processes. The per-block clock is read only in the worst-block benchmark, so the
@@ -9,107 +9,45 @@
 // The throughput benchmarks also read it once per batch of 3840 frames (16 hops) and report the
 // fastest batch as best_realtime_x: on a shared machine the mean moves with the neighbours' load,
 // while the best batch shows what the code costs on an undisturbed core.
-#include <clap/all.h>
+#include "bench/plugin/clap_harness.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
-#include <dlfcn.h>
-#include <random>
-#include <stdexcept>
+#include <memory>
 #include <vector>
 
 namespace {
 
+using namespace nivora::bench;
+
 constexpr double sample_rate = 48000.0;
 
-struct Events {
-    std::vector<clap_event_param_value_t> values;
-    clap_input_events_t list{};
-    Events() {
-        list.ctx = this;
-        list.size = [](const clap_input_events_t* l) {
-            return static_cast<uint32_t>(static_cast<const Events*>(l->ctx)->values.size());
-        };
-        list.get = [](const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
-            return &static_cast<const Events*>(l->ctx)->values[i].header;
-        };
-    }
-};
-
-const clap_output_events_t discard_events = {nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
-
+// This build's plug-in, activated for blocks of up to max_block frames; `values` (parameter id
+// and value pairs) are sent with the first block.
 class LoadedPlugin {
 public:
-    // `values`: parameter id and value pairs sent with the first block.
-    LoadedPlugin(uint32_t max_block, std::vector<std::pair<clap_id, double>> values) {
-        handle_ = dlopen(NIVORA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) throw std::runtime_error(dlerror());
-        entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
-        entry_->init(NIVORA_PLUGIN_PATH);
-        auto* factory = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
-        host_.clap_version = CLAP_VERSION;
-        host_.name = "bench";
-        host_.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
-        host_.request_callback = [](const clap_host_t*) {};
-        host_.request_process = [](const clap_host_t*) {};
-        host_.request_restart = [](const clap_host_t*) {};
-        plugin_ = factory->create_plugin(factory, &host_, factory->get_plugin_descriptor(factory, 0)->id);
-        plugin_->init(plugin_);
-        plugin_->activate(plugin_, sample_rate, 1, max_block);
-        plugin_->start_processing(plugin_);
-        for (const auto& [id, value] : values) {
-            clap_event_param_value_t e{};
-            e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-            e.param_id = id;
-            e.note_id = e.port_index = e.channel = e.key = -1;
-            e.value = value;
-            first_events_.values.push_back(e);
-        }
-    }
+    LoadedPlugin(uint32_t max_block, std::vector<std::pair<clap_id, double>> values)
+        : library_(std::make_unique<ClapLibrary>(NIVORA_PLUGIN_PATH)),
+          instance_(std::make_unique<ClapInstance>(*library_, sample_rate, max_block, std::move(values))) {}
     ~LoadedPlugin() {
-        plugin_->stop_processing(plugin_);
-        plugin_->deactivate(plugin_);
-        plugin_->destroy(plugin_);
-        entry_->deinit();
+        instance_.reset();
+        library_.reset();
     }
-
-    void process(float** in, float** out, uint32_t frames) {
-        clap_audio_buffer_t input{in, nullptr, 2, 0, 0};
-        clap_audio_buffer_t output{out, nullptr, 2, 0, 0};
-        clap_process_t p{};
-        p.steady_time = -1;
-        p.frames_count = frames;
-        p.audio_inputs = &input;
-        p.audio_outputs = &output;
-        p.audio_inputs_count = 1;
-        p.audio_outputs_count = 1;
-        p.in_events = first_block_ ? &first_events_.list : &no_events_.list;
-        p.out_events = &discard_events;
-        first_block_ = false;
-        if (plugin_->process(plugin_, &p) == CLAP_PROCESS_ERROR) throw std::runtime_error("process failed");
-    }
+    void process(float** in, float** out, uint32_t frames) { instance_->process(in, out, frames); }
 
 private:
-    void* handle_ = nullptr;
-    const clap_plugin_entry_t* entry_ = nullptr;
-    clap_host_t host_{};
-    const clap_plugin_t* plugin_ = nullptr;
-    Events first_events_, no_events_;
-    bool first_block_ = true;
+    std::unique_ptr<ClapLibrary> library_;
+    std::unique_ptr<ClapInstance> instance_;
 };
 
 // One second of stereo noise at -12 dBFS, cycled.
 struct Signal {
     std::vector<float> left, right, out_left, out_right;
     explicit Signal(uint32_t block) : out_left(block), out_right(block) {
-        std::mt19937 rng(1);
-        std::uniform_real_distribution<float> noise(-0.25f, 0.25f);
-        for (int i = 0; i < 48000; ++i) {
-            left.push_back(noise(rng));
-            right.push_back(noise(rng));
-        }
+        Material m = noise(48000);
+        left = std::move(m.left);
+        right = std::move(m.right);
     }
 };
 
@@ -119,12 +57,6 @@ constexpr clap_id length_id = 1;
 std::vector<std::pair<clap_id, double>> with_density(double density) {
     if (density == 1.0) return {};
     return {{density_id, density}};
-}
-
-double thread_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 void report_rate(benchmark::State& state, uint32_t block) {
@@ -275,6 +207,57 @@ void BM_PluginDecayingTail(benchmark::State& state) {
     best.report(state);
 }
 BENCHMARK(BM_PluginDecayingTail)->ArgName("length_pct")->Arg(50)->Arg(100)->MinTime(2.0);
+
+// What a block of silence costs once the tail has died away completely (the input silent and
+// every band at exact zero: Length 1 s, 30 s after a second of full-scale noise), as a share of
+// a busy block (the noise benchmark's, at the defaults). Two instances, timed in turns of 64
+// blocks of 256 frames each, so the machine's load falls on both alike; quiet_share_pct is the
+// quiet block's CPU time in percent of the busy one's.
+void BM_PluginQuietBlockShare(benchmark::State& state) {
+    constexpr uint32_t block = 256;
+    constexpr int turn = 64;
+    LoadedPlugin busy(block, {});
+    LoadedPlugin quiet(block, {{length_id, 0.5}});
+    Signal signal(block);
+    std::vector<float> silence(block, 0.0f);
+    for (uint32_t done = 0; done + block <= 48000; done += block) {
+        std::vector<float> left(signal.left.begin() + done, signal.left.begin() + done + block);
+        std::vector<float> right(signal.right.begin() + done, signal.right.begin() + done + block);
+        for (std::size_t i = 0; i < block; ++i) {
+            left[i] *= 4.0f;
+            right[i] *= 4.0f;
+        }
+        float* in[2] = {left.data(), right.data()};
+        float* out[2] = {signal.out_left.data(), signal.out_right.data()};
+        quiet.process(in, out, block);
+        busy.process(in, out, block);
+    }
+    float* silent_in[2] = {silence.data(), silence.data()};
+    float* out[2] = {signal.out_left.data(), signal.out_right.data()};
+    for (uint32_t done = 0; done < 30 * 48000; done += block) quiet.process(silent_in, out, block);
+    std::size_t position = 0;
+    double quiet_seconds = 0.0, busy_seconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = thread_cpu_seconds();
+        for (int i = 0; i < turn; ++i) quiet.process(silent_in, out, block);
+        const double t1 = thread_cpu_seconds();
+        for (int i = 0; i < turn; ++i) {
+            if (position + block > signal.left.size()) position = 0;
+            float* in[2] = {signal.left.data() + position, signal.right.data() + position};
+            busy.process(in, out, block);
+            position += block;
+        }
+        const double t2 = thread_cpu_seconds();
+        quiet_seconds += t1 - t0;
+        busy_seconds += t2 - t1;
+        benchmark::DoNotOptimize(signal.out_left.data());
+    }
+    const double blocks = static_cast<double>(state.iterations()) * turn;
+    state.counters["quiet_block_ns"] = 1e9 * quiet_seconds / blocks;
+    state.counters["busy_block_ns"] = 1e9 * busy_seconds / blocks;
+    state.counters["quiet_share_pct"] = 100.0 * quiet_seconds / busy_seconds;
+}
+BENCHMARK(BM_PluginQuietBlockShare)->MinTime(2.0);
 
 } // namespace
 
