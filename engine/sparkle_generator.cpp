@@ -145,21 +145,76 @@ inline bool SparkleGenerator::fade_four(ChannelState& s, std::uint32_t k,
     return true;
 }
 
-void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBank& bank,
-                                            BandTracker& tracker, const HopConstants& constants) {
+namespace {
+
+// O <- O Ph, then O <- O sqrt(A / (|O|^2 + 1e-30)) for the bands k .. k + lanes.
+// A stopped oscillator (O Ph = 0) stays at 0: scaling it would give 0 * inf when A is large.
+// Returns false when a lane's state is no longer finite.
+template <class T>
+NIVORA_KERNEL bool advance_lanes(const float* power, const float* ph_re, const float* ph_im, float* o_re,
+                   float* o_im, std::uint32_t k) {
+    const T a = load<T>(power + k);
+    const T p_re = load<T>(ph_re + k);
+    const T p_im = load<T>(ph_im + k);
+    const T x_re = load<T>(o_re + k);
+    const T x_im = load<T>(o_im + k);
+    const T re = x_re * p_re - x_im * p_im;
+    const T im = x_re * p_im + x_im * p_re;
+    const T o2 = re * re + im * im;
+    const T scale = zero_unless_positive(o2, square_root(a / (o2 + splat<T>(1e-30f))));
+    const T new_re = re * scale;
+    const T new_im = im * scale;
+    store(o_re + k, new_re);
+    store(o_im + k, new_im);
+    const T zero = splat<T>(0.0f);
+    return !any_nan(a * zero + new_re * zero + new_im * zero);
+}
+
+} // namespace
+
+template <class T>
+NIVORA_KERNEL void SparkleGenerator::advance_bands(ChannelState& s, std::uint32_t k) {
+    if (advance_lanes<T>(s.power.data(), s.ph_re.data(), s.ph_im.data(), s.o_re.data(),
+                         s.o_im.data(), k)) {
+        return;
+    }
+    for (std::uint32_t band = k; band < k + sizeof(T) / sizeof(float); ++band) {
+        if (!std::isfinite(s.power[band]) || !std::isfinite(s.o_re[band]) ||
+            !std::isfinite(s.o_im[band])) {
+            s.power[band] = s.o_re[band] = s.o_im[band] = s.ph_re[band] = s.ph_im[band] = 0.0f;
+        }
+    }
+}
+
+template <class T>
+NIVORA_KERNEL void SparkleGenerator::trigger_fade_advance_lanes(std::uint32_t channel,
+                                                             const BandBank& bank,
+                                                             BandTracker& tracker,
+                                                             const HopConstants& constants) {
     ChannelState& s = state_[channel];
     // Most bands neither trigger nor reseed, or all of a group reseed (silence): those groups go
     // four at a time, the others band by band. Either way the draws are used in band order.
-    // Each band is advanced right after its trigger step; bands do not touch each other's state.
-    std::uint32_t k = 0;
-    for (; k + 4 <= bands_; k += 4) {
-        // A target level still pending (track_deferred) is completed alongside this loop: its
-        // smoothing is a serial chain that would otherwise run on its own.
-        tracker.finish_target(k + 4);
+    // Bands do not touch each other's state, so each group of T's width is advanced in one step
+    // after its trigger steps.
+    constexpr std::uint32_t lanes = sizeof(T) / sizeof(float);
+    const auto trigger_four = [&](std::uint32_t k) {
         if (!fade_four(s, k, tracker, constants)) {
             for (std::uint32_t band = k; band < k + 4; ++band)
                 trigger_band(s, band, bank, tracker, constants);
         }
+    };
+    std::uint32_t k = 0;
+    for (; k + lanes <= bands_; k += lanes) {
+        // A target level still pending (track_deferred) is completed alongside this loop: its
+        // smoothing is a serial chain that would otherwise run on its own.
+        tracker.finish_target(k + lanes);
+        for (std::uint32_t four = k; four < k + lanes; four += 4)
+            trigger_four(four);
+        advance_bands<T>(s, k);
+    }
+    for (; k + 4 <= bands_; k += 4) {
+        tracker.finish_target(k + 4);
+        trigger_four(k);
         advance_bands<Float4>(s, k);
     }
     tracker.finish_target(bands_);
@@ -167,6 +222,26 @@ void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBan
         trigger_band(s, k, bank, tracker, constants);
         advance_bands<float>(s, k);
     }
+}
+
+void SparkleGenerator::trigger_fade_advance(std::uint32_t channel, const BandBank& bank,
+                                            BandTracker& tracker, const HopConstants& constants) {
+    if (wide_) {
+        trigger_fade_advance_wide(channel, bank, tracker, constants);
+    } else {
+        trigger_fade_advance_lanes<Float4>(channel, bank, tracker, constants);
+    }
+}
+
+NIVORA_WIDE void SparkleGenerator::trigger_fade_advance_wide(std::uint32_t channel,
+                                                             const BandBank& bank,
+                                                             BandTracker& tracker,
+                                                             const HopConstants& constants) {
+#if NIVORA_HAVE_FLOAT8
+    trigger_fade_advance_lanes<Float8>(channel, bank, tracker, constants);
+#else
+    trigger_fade_advance_lanes<Float4>(channel, bank, tracker, constants);
+#endif
 }
 
 float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl, const BandBank& bank,
@@ -223,46 +298,6 @@ float SparkleGenerator::retrigger(ChannelState& s, std::uint32_t k, float lvl, c
     return power;
 }
 
-namespace {
-
-// O <- O Ph, then O <- O sqrt(A / (|O|^2 + 1e-30)) for the bands k .. k + lanes.
-// A stopped oscillator (O Ph = 0) stays at 0: scaling it would give 0 * inf when A is large.
-// Returns false when a lane's state is no longer finite.
-template <class T>
-bool advance_lanes(const float* power, const float* ph_re, const float* ph_im, float* o_re,
-                   float* o_im, std::uint32_t k) {
-    const T a = load<T>(power + k);
-    const T p_re = load<T>(ph_re + k);
-    const T p_im = load<T>(ph_im + k);
-    const T x_re = load<T>(o_re + k);
-    const T x_im = load<T>(o_im + k);
-    const T re = x_re * p_re - x_im * p_im;
-    const T im = x_re * p_im + x_im * p_re;
-    const T o2 = re * re + im * im;
-    const T scale = zero_unless_positive(o2, square_root(a / (o2 + splat<T>(1e-30f))));
-    const T new_re = re * scale;
-    const T new_im = im * scale;
-    store(o_re + k, new_re);
-    store(o_im + k, new_im);
-    const T zero = splat<T>(0.0f);
-    return !any_nan(a * zero + new_re * zero + new_im * zero);
-}
-
-} // namespace
-
-template <class T>
-void SparkleGenerator::advance_bands(ChannelState& s, std::uint32_t k) {
-    if (advance_lanes<T>(s.power.data(), s.ph_re.data(), s.ph_im.data(), s.o_re.data(),
-                         s.o_im.data(), k)) {
-        return;
-    }
-    for (std::uint32_t band = k; band < k + sizeof(T) / sizeof(float); ++band) {
-        if (!std::isfinite(s.power[band]) || !std::isfinite(s.o_re[band]) ||
-            !std::isfinite(s.o_im[band])) {
-            s.power[band] = s.o_re[band] = s.o_im[band] = s.ph_re[band] = s.ph_im[band] = 0.0f;
-        }
-    }
-}
 
 void SparkleGenerator::find_candidates(double low_cut_hz, double high_cut_hz) {
     // Branch-free: whether a band lies within the cuts is hard to predict once sparkles shift.

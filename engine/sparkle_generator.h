@@ -115,6 +115,12 @@ class SparkleGenerator {
     void refill_draws();
     void trigger_fade_advance(std::uint32_t channel, const BandBank& bank, BandTracker& tracker,
                               const HopConstants& constants);
+    // The band loop of trigger_fade_advance, the oscillators advanced T's width at a time.
+    template <class T>
+    void trigger_fade_advance_lanes(std::uint32_t channel, const BandBank& bank,
+                                    BandTracker& tracker, const HopConstants& constants);
+    void trigger_fade_advance_wide(std::uint32_t channel, const BandBank& bank,
+                                   BandTracker& tracker, const HopConstants& constants);
     // The trigger and fade step of one band, every case.
     void trigger_band(ChannelState& s, std::uint32_t k, const BandBank& bank,
                       const BandTracker& tracker, const HopConstants& constants);
