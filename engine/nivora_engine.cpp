@@ -337,8 +337,15 @@ void NivoraEngine::run_hop() {
         return;
     }
     skipped_hops_in_row_ = 0;
-    for (std::uint32_t c = 0; c < kChannels; ++c)
-        transform_.analyse(c);
+    // A frame of zeros has a spectrum of zeros: no transform needed.
+    for (std::uint32_t c = 0; c < kChannels; ++c) {
+        if (silent_input) {
+            const std::span<std::complex<float>> spectrum = transform_.spectrum(c);
+            std::fill(spectrum.begin(), spectrum.end(), std::complex<float>{});
+        } else {
+            transform_.analyse(c);
+        }
+    }
     std::complex<float>* spectra[kChannels] = {transform_.spectrum(0).data(),
                                                transform_.spectrum(1).data()};
     const std::complex<float>* analysed[kChannels] = {spectra[0], spectra[1]};
