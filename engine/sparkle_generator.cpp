@@ -26,8 +26,7 @@ void SparkleGenerator::configure(const BandBank& bank, std::uint32_t channels, d
         s.sounding_count = 0;
     }
     osc_bin_.assign(bank.bin.begin(), bank.bin.end());
-    for (AlignedVector<float>* v : {&lo_re_, &lo_im_, &hi_re_, &hi_im_})
-        v->assign(bands, 0.0f);
+    contributions_.assign(std::size_t{4} * bands, 0.0f);
     in_cut_.assign(bands, 0u);
     rank_keys_.assign(bands, 0u);
     entry_.assign(bands, 0);
@@ -428,14 +427,38 @@ void SparkleGenerator::choose_sounding(const SparkleSettings& settings) {
     }
 }
 
+namespace {
+
+// Four bands' (lo_re, lo_im, hi_re, hi_im), given as one vector per quantity, stored band after
+// band: a 4 x 4 transpose.
+NIVORA_KERNEL void store_by_band(float* out, Float4 a, Float4 b, Float4 c, Float4 d) {
+    const Float4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Float4 ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Float4 cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Float4 cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    store(out, __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5));
+    store(out + 4, __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7));
+    store(out + 8, __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5));
+    store(out + 12, __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7));
+}
+
+#if NIVORA_HAVE_FLOAT8
+NIVORA_KERNEL void store_by_band(float* out, Float8 a, Float8 b, Float8 c, Float8 d) {
+    store_by_band(out, low_half(a), low_half(b), low_half(c), low_half(d));
+    store_by_band(out + 16, high_half(a), high_half(b), high_half(c), high_half(d));
+}
+#endif
+
+} // namespace
+
 template <class T>
 NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelState& s) {
     using Int = typename IntLanes<T>::type;
     constexpr std::uint32_t lanes = sizeof(T) / sizeof(float);
     const float last_position = static_cast<float>(bins_) - 1.001f;
     // Per band: the entry below its position and what it adds there and to the next entry,
-    // (lo_re, lo_im, hi_re, hi_im) = w O (1 - t, t), each in its own array (interleaving them
-    // here would cost more shuffles than the band arithmetic). A vector of bands at a time.
+    // (lo_re, lo_im, hi_re, hi_im) = w O (1 - t, t), the four side by side, as resynthesise adds
+    // them with one vector add. A vector of bands at a time.
     std::uint32_t k = 0;
     for (; k + lanes <= bands_; k += lanes) {
         const T w = load<T>(&s.weight[k]);
@@ -447,10 +470,8 @@ NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelSt
         const T o_re = w * load<T>(&s.o_re[k]);
         const T o_im = w * load<T>(&s.o_im[k]);
         const T below = splat<T>(1.0f) - t;
-        store(&lo_re_[k], o_re * below);
-        store(&lo_im_[k], o_im * below);
-        store(&hi_re_[k], o_re * t);
-        store(&hi_im_[k], o_im * t);
+        store_by_band(&contributions_[4 * std::size_t{k}], o_re * below, o_im * below, o_re * t,
+                      o_im * t);
         std::memcpy(&entry_[k], &i, sizeof i);
     }
     for (; k < bands_; ++k) {
@@ -460,10 +481,11 @@ NIVORA_KERNEL void SparkleGenerator::prepare_contributions_lanes(const ChannelSt
         const float t = x - static_cast<float>(i);
         const float o_re = w * s.o_re[k];
         const float o_im = w * s.o_im[k];
-        lo_re_[k] = o_re * (1.0f - t);
-        lo_im_[k] = o_im * (1.0f - t);
-        hi_re_[k] = o_re * t;
-        hi_im_[k] = o_im * t;
+        float* c = &contributions_[4 * std::size_t{k}];
+        c[0] = o_re * (1.0f - t);
+        c[1] = o_im * (1.0f - t);
+        c[2] = o_re * t;
+        c[3] = o_im * t;
         entry_[k] = i;
     }
 }
@@ -492,46 +514,30 @@ void SparkleGenerator::resynthesise(std::uint32_t channel, std::complex<float>* 
     float* z = reinterpret_cast<float*>(spectrum);
     // Each band adds its two values to entries i and i + 1, in band order. Bands mostly write
     // the same or the next entry as the band before, so the two entries last written are held in
-    // registers: through memory, every add would wait for the previous band's store to be
-    // forwarded. Each entry still receives the same additions in the same order, so the sums are
-    // the same floats.
-    struct Entry {
-        float re, im;
-    };
-    const auto read = [z](std::uint32_t i) {
-        return Entry{z[2 * std::size_t{i}], z[2 * std::size_t{i} + 1]};
-    };
-    const auto write = [z](std::uint32_t i, Entry v) {
-        z[2 * std::size_t{i}] = v.re;
-        z[2 * std::size_t{i} + 1] = v.im;
-    };
+    // a register, (re, im) of entry `held` and of entry `held + 1`: through memory, every add
+    // would wait for the previous band's store to be forwarded. Each entry still receives the
+    // same additions in the same order, so the sums are the same floats.
     std::uint32_t held = entry_[s.sounding[0]];
-    Entry lo = read(held);     // entry `held`
-    Entry hi = read(held + 1); // entry `held + 1`
+    Float4 pair = load<Float4>(z + 2 * std::size_t{held});
     for (std::uint32_t j = 0; j < s.sounding_count; ++j) {
         const std::uint32_t k = s.sounding[j];
         const std::uint32_t i = entry_[k];
         if (i == held + 1) {
-            // The next entry: the lower held one is done for now, the upper one moves down.
-            write(held, lo);
-            lo = hi;
-            hi = read(i + 1);
+            // The next entry: the lower held one is done for now, the upper one moves down and
+            // the one above it comes in (memory has it: only the held two can be newer).
+            z[2 * std::size_t{held}] = pair[0];
+            z[2 * std::size_t{held} + 1] = pair[1];
+            pair = __builtin_shufflevector(pair, load<Float4>(z + 2 * std::size_t{i}), 2, 3, 6, 7);
             held = i;
         } else if (i != held) [[unlikely]] {
             // Anywhere else (a shifted sparkle): both held entries go back first.
-            write(held, lo);
-            write(held + 1, hi);
+            store(z + 2 * std::size_t{held}, pair);
             held = i;
-            lo = read(i);
-            hi = read(i + 1);
+            pair = load<Float4>(z + 2 * std::size_t{i});
         }
-        lo.re += lo_re_[k];
-        lo.im += lo_im_[k];
-        hi.re += hi_re_[k];
-        hi.im += hi_im_[k];
+        pair += load<Float4>(&contributions_[4 * std::size_t{k}]);
     }
-    write(held, lo);
-    write(held + 1, hi);
+    store(z + 2 * std::size_t{held}, pair);
 }
 
 } // namespace nivora::engine

@@ -163,8 +163,9 @@ class SparkleGenerator {
     AlignedVector<std::uint32_t> keys_;       // ranking keys of their powers, selection scratch
     AlignedVector<std::uint32_t> in_cut_;     // per band: all ones when a candidate this hop
     AlignedVector<std::uint32_t> rank_keys_;  // per band: ranking key (0 outside the cuts)
-    // Resynthesis scratch, per band: what it adds to its entry and to the next one.
-    AlignedVector<float> lo_re_, lo_im_, hi_re_, hi_im_;
+    // Resynthesis scratch, per band: what it adds to its entry and to the next one, as
+    // (lo_re, lo_im, hi_re, hi_im).
+    AlignedVector<float> contributions_;
     AlignedVector<std::uint32_t> entry_; // resynthesis scratch: spectrum entry per band
     // The candidates depend only on the positions and the cuts; they are kept while neither
     // moves. Likewise every channel's weights while every candidate sounds at full weight.
