@@ -24,6 +24,7 @@ void BandTracker::configure(std::uint32_t channels, std::uint32_t bands) {
     decay_factor_.assign(bands, 1.0f);
     target_.assign(bands, 0.0f);
     decay_factors_valid_ = false;
+    samples_zero_ = false;
     channels_ = channels;
     bands_ = bands;
     target_done_ = bands;
@@ -183,7 +184,7 @@ void BandTracker::track(const BandBank& bank, std::span<const std::complex<float
 
 void BandTracker::track_deferred(const BandBank& bank,
                                  std::span<const std::complex<float>* const> spectra, double decay,
-                                 double damping) {
+                                 double damping, bool silent) {
     const float gamma =
         static_cast<float>(static_cast<double>(static_cast<float>(decay * 5.0 / 1000.0)) * -2.3);
     const float damping32 = static_cast<float>(damping);
@@ -197,7 +198,15 @@ void BandTracker::track_deferred(const BandBank& bank,
     // the Nyquist coefficient, as the packed layout puts it there.
     // Four bands at a time: each band's two entries are one 16-byte load (re, im, re', im'), and
     // the blend runs on two bands per vector before the lanes are sorted into re and im.
-    for (std::uint32_t c = 0; c < channels_; ++c) {
+    // A silent spectrum samples to +0 everywhere, which the samples still hold after the first.
+    if (silent && !samples_zero_) {
+        for (ChannelState& state : state_) {
+            std::fill(state.x_re.begin(), state.x_re.end(), 0.0f);
+            std::fill(state.x_im.begin(), state.x_im.end(), 0.0f);
+        }
+    }
+    samples_zero_ = silent;
+    for (std::uint32_t c = 0; c < channels_ && !silent; ++c) {
         const float* z = reinterpret_cast<const float*>(spectra[c]);
         ChannelState& s = state_[c];
         const std::uint32_t* index = bank.sample_index.data();

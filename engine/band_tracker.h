@@ -50,8 +50,9 @@ class BandTracker {
     // [audio thread] track() up to S's forward smoothing pass, a serial chain through all bands.
     // finish_target then completes S band by band, so the chain can run alongside other per-band
     // work: S[k] is final once finish_target(k + 1) has run. E and T are final at once.
+    // `silent`: every spectrum is all zeros, so are the band samples, and `spectra` is not read.
     void track_deferred(const BandBank& bank, std::span<const std::complex<float>* const> spectra,
-                        double decay, double damping);
+                        double decay, double damping, bool silent = false);
     // [audio thread] Completes S below band `end` (<= bands()); calls after track_deferred in
     // ascending order, and no-ops once S is complete.
     void finish_target(std::uint32_t end);
@@ -102,6 +103,7 @@ class BandTracker {
     AlignedVector<float> target_;       // S
     // The forward pass of S: bands below target_done_ are final, target_v_ is the running value.
     std::uint32_t target_done_ = 0;
+    bool samples_zero_ = false; // x_re and x_im hold zeros from a silent hop
     float target_v_ = 0.0f;
     float cached_gamma_ = 0.0f;
     float cached_damping_ = 0.0f;

@@ -337,21 +337,18 @@ void NivoraEngine::run_hop() {
         return;
     }
     skipped_hops_in_row_ = 0;
-    // A frame of zeros has a spectrum of zeros: no transform needed.
-    for (std::uint32_t c = 0; c < kChannels; ++c) {
-        if (silent_input) {
-            const std::span<std::complex<float>> spectrum = transform_.spectrum(c);
-            std::fill(spectrum.begin(), spectrum.end(), std::complex<float>{});
-        } else {
+    // A frame of zeros has a spectrum of zeros: neither transformed nor sampled, the tracker is
+    // told. (The sparkles overwrite the spectra afterwards either way.)
+    if (!silent_input) {
+        for (std::uint32_t c = 0; c < kChannels; ++c)
             transform_.analyse(c);
-        }
     }
     std::complex<float>* spectra[kChannels] = {transform_.spectrum(0).data(),
                                                transform_.spectrum(1).data()};
     const std::complex<float>* analysed[kChannels] = {spectra[0], spectra[1]};
     // The sparkle step completes the tracker's target level alongside its own band loop.
     tracker_.track_deferred(bank_, analysed, smoother_.target(ParamSmoother::Decay),
-                            smoother_.target(ParamSmoother::Damping));
+                            smoother_.target(ParamSmoother::Damping), silent_input);
     SparkleSettings settings;
     settings.speed = smoother_.target(ParamSmoother::Speed);
     settings.sparkle_decay = smoother_.target(ParamSmoother::SparkleDecay);
