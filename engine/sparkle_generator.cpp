@@ -149,14 +149,24 @@ namespace {
 // O <- O Ph, then O <- O sqrt(A / (|O|^2 + 1e-30)) for the bands k .. k + lanes.
 // A stopped oscillator (O Ph = 0) stays at 0: scaling it would give 0 * inf when A is large.
 // Returns false when a lane's state is no longer finite.
+// T's lanes from p, four at a time: the trigger step has just written them in fours (or one by
+// one), and a wider load over two narrower stores waits for them to reach the cache.
+template <class T>
+NIVORA_KERNEL T load_fours(const float* p) {
+#if NIVORA_HAVE_FLOAT8
+    if constexpr (sizeof(T) == sizeof(Float8)) return join(load<Float4>(p), load<Float4>(p + 4));
+#endif
+    return load<T>(p);
+}
+
 template <class T>
 NIVORA_KERNEL bool advance_lanes(const float* power, const float* ph_re, const float* ph_im, float* o_re,
                    float* o_im, std::uint32_t k) {
-    const T a = load<T>(power + k);
-    const T p_re = load<T>(ph_re + k);
-    const T p_im = load<T>(ph_im + k);
-    const T x_re = load<T>(o_re + k);
-    const T x_im = load<T>(o_im + k);
+    const T a = load_fours<T>(power + k);
+    const T p_re = load_fours<T>(ph_re + k);
+    const T p_im = load_fours<T>(ph_im + k);
+    const T x_re = load_fours<T>(o_re + k);
+    const T x_im = load_fours<T>(o_im + k);
     const T re = x_re * p_re - x_im * p_im;
     const T im = x_re * p_im + x_im * p_re;
     const T o2 = re * re + im * im;
