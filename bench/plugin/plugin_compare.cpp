@@ -102,15 +102,18 @@ void run(const std::vector<std::string>& paths, std::uint32_t block, int passes,
 
     std::printf("block %u: %.0f s of audio each (drum track, %.0f s rest), %d pass(es), interleaved\n", block,
                 audio_seconds, rest, passes);
-    for (const Contender& c : contenders) {
-        std::printf("  %-12s cpu %7.3f s (thread %7.3f s)  %8.1fx realtime  best second %8.1fx  threads started %d\n",
-                    c.library->plugin_name().c_str(), c.process_seconds, c.thread_seconds,
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+        const Contender& c = contenders[i];
+        std::printf("  [%zu] %-10s cpu %7.3f s (thread %7.3f s)  %8.1fx realtime  best second %8.1fx  threads started %d\n",
+                    i, c.library->plugin_name().c_str(), c.process_seconds, c.thread_seconds,
                     audio_seconds / c.process_seconds, (static_cast<double>(second) / kRate) / c.best_second,
                     c.threads_started);
+        std::printf("      %s\n", c.library->path().c_str());
     }
     for (std::size_t i = 1; i < contenders.size(); ++i) {
-        std::printf("  ratio: %s is %.2fx as fast as %s (block %u)\n", contenders[0].library->plugin_name().c_str(),
-                    contenders[i].process_seconds / contenders[0].process_seconds,
+        std::printf("  ratio: [0] %s is %.2fx as fast as [%zu] %s (block %u)\n",
+                    contenders[0].library->plugin_name().c_str(),
+                    contenders[i].process_seconds / contenders[0].process_seconds, i,
                     contenders[i].library->plugin_name().c_str(), block);
     }
     std::fflush(stdout);
