@@ -96,7 +96,7 @@ template <int R, class T>
 // The first stage (s = 1) has no columns to vectorise over, so it runs four values of p at
 // once and transposes the results into place: y[Rp + j] for the four p of each j.
 template <int R>
-void first_stage(const StageArgs& a) {
+[[gnu::always_inline]] inline void first_stage(const StageArgs& a) {
     static_assert(R % 4 == 0);
     const std::size_t m = a.m;
     for (std::size_t p = 0; p < m; p += 4) {
@@ -122,6 +122,13 @@ void first_stage(const StageArgs& a) {
 }
 
 #if NIVORA_HAVE_FLOAT8
+// The first stage compiled for AVX2: the same four-wide operations in the three-operand
+// encoding, which saves the register copies the two-operand one needs.
+template <int R>
+NIVORA_WIDE void first_stage_wide(const StageArgs& a) {
+    first_stage<R>(a);
+}
+
 // A stage eight columns at a time (stride a multiple of 8), for processors with AVX2: per
 // column the same operations as stage<R, V4>, so the same floats.
 template <int R>
@@ -145,6 +152,12 @@ void run_stage(const StageArgs& a, bool wide) {
 #endif
     if constexpr (R == 8) {
         if (a.s == 1 && a.m % 4 == 0) {
+#if NIVORA_HAVE_FLOAT8
+            if (wide) {
+                first_stage_wide<R>(a);
+                return;
+            }
+#endif
             first_stage<R>(a);
             return;
         }
