@@ -1,5 +1,6 @@
 #include "engine/frame_transform.h"
 
+#include "engine/float8.h"
 #include "engine/vector_width.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ bool FrameTransform::configure(double sample_rate, std::uint32_t channels) {
     channels_ = 0;
     const std::optional<FrameSizes> sizes = sizes_for_rate(sample_rate);
     if (!sizes || channels == 0) return false;
-    if (!fft_.configure(sizes->fft_size, wide_vectors_enabled())) return false;
+    wide_ = wide_vectors_enabled();
+    if (!fft_.configure(sizes->fft_size, wide_)) return false;
     try {
         const std::size_t length = sizes->block_length;
         const std::size_t bins = sizes->fft_size / 2;
@@ -99,7 +101,8 @@ void FrameTransform::build_window() {
     peak_ = peak;
 }
 
-void FrameTransform::add_to_window_sum(float* sums, std::uint32_t from) const {
+[[gnu::always_inline]] inline void FrameTransform::add_to_window_sum(float* sums,
+                                                                    std::uint32_t from) const {
     const std::uint32_t length = sizes_.block_length;
     const float n = static_cast<float>(sizes_.fft_size);
     const std::uint32_t first = length - from; // samples before the ring wraps
@@ -161,6 +164,19 @@ void FrameTransform::reset() {
 }
 
 void FrameTransform::take_output(float* const* out, std::uint32_t m) {
+    if (wide_) {
+        take_output_wide(out, m);
+    } else {
+        take_output_run(out, m);
+    }
+}
+
+NIVORA_WIDE void FrameTransform::take_output_wide(float* const* out, std::uint32_t m) {
+    take_output_run(out, m);
+}
+
+[[gnu::always_inline]] inline void FrameTransform::take_output_run(float* const* out,
+                                                                  std::uint32_t m) {
     const std::uint32_t length = sizes_.block_length;
     // At most two runs, split where the ring wraps, so the loops vectorise.
     std::uint32_t done = 0;
@@ -197,6 +213,31 @@ void for_each_run(std::uint32_t length, std::uint32_t a, std::uint32_t b, Run ru
 } // namespace
 
 void FrameTransform::analyse(std::uint32_t channel) {
+    if (wide_) {
+        analyse_wide(channel);
+    } else {
+        analyse_frame(channel);
+    }
+}
+
+void FrameTransform::synthesise(std::uint32_t channel) {
+    if (wide_) {
+        synthesise_wide(channel);
+    } else {
+        synthesise_frame(channel);
+    }
+}
+
+// The sample loops compiled for AVX2, eight samples per vector: the same products and sums.
+NIVORA_WIDE void FrameTransform::analyse_wide(std::uint32_t channel) {
+    analyse_frame(channel);
+}
+
+NIVORA_WIDE void FrameTransform::synthesise_wide(std::uint32_t channel) {
+    synthesise_frame(channel);
+}
+
+[[gnu::always_inline]] inline void FrameTransform::analyse_frame(std::uint32_t channel) {
     const std::uint32_t length = sizes_.block_length;
     const std::uint32_t n = sizes_.fft_size;
     const float* ring = input_.data() + std::size_t{channel} * length;
@@ -216,7 +257,7 @@ void FrameTransform::analyse(std::uint32_t channel) {
     fft_.forward(t, spectra_.data() + std::size_t{channel} * bins_);
 }
 
-void FrameTransform::synthesise(std::uint32_t channel) {
+[[gnu::always_inline]] inline void FrameTransform::synthesise_frame(std::uint32_t channel) {
     const std::uint32_t length = sizes_.block_length;
     const std::uint32_t n = sizes_.fft_size;
     const float* t = scratch_.data();

@@ -102,6 +102,12 @@ class FrameTransform {
 
   private:
     void build_window();
+    void analyse_frame(std::uint32_t channel);
+    void synthesise_frame(std::uint32_t channel);
+    void analyse_wide(std::uint32_t channel);
+    void take_output_run(float* const* out, std::uint32_t m);
+    void take_output_wide(float* const* out, std::uint32_t m);
+    void synthesise_wide(std::uint32_t channel);
     // The frame's window, times N, added to `sums` from ring position `from` on.
     void add_to_window_sum(float* sums, std::uint32_t from) const;
     // The window sums as uninterrupted hops leave them at a hop, from the read position on.
@@ -120,6 +126,7 @@ class FrameTransform {
     AlignedVector<float> window_sum_;            // L
     AlignedVector<float> steady_sum_;            // L, from the read position at a hop
     bool sums_stale_ = false;                    // hops were skipped since the last synthesise
+    bool wide_ = false;                          // sample loops eight wide (chosen at configure)
     AlignedVector<std::complex<float>> spectra_; // channels x B
     AlignedVector<float> scratch_;               // N
 };

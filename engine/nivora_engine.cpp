@@ -1,6 +1,8 @@
 #include "engine/nivora_engine.h"
 
 #include "engine/denormal_guard.h"
+#include "engine/float8.h"
+#include "engine/vector_width.h"
 
 #include <algorithm>
 #include <bit>
@@ -114,6 +116,7 @@ bool NivoraEngine::configure(double sample_rate, std::uint32_t max_block_size) {
     if (!std::isfinite(sample_rate) || !(sample_rate > 0.0) || max_block_size == 0) return false;
     try {
         if (!transform_.configure(sample_rate, kChannels)) return false;
+        wide_ = wide_vectors_enabled();
         bank_.build(sample_rate, transform_.block_length(), transform_.fft_size(),
                     transform_.hop());
         tracker_.configure(kChannels, bank_.size());
@@ -262,6 +265,22 @@ bool NivoraEngine::process_sample(float in_left, float in_right, float& out_left
 
 void NivoraEngine::process_block(const float* const in[kChannels], float* const out[kChannels],
                                  std::uint32_t n) {
+    if (wide_) {
+        process_block_wide(in, out, n);
+    } else {
+        process_stretch(in, out, n);
+    }
+}
+
+// The sample loops compiled for AVX2, eight samples per vector: the same operations.
+NIVORA_WIDE void NivoraEngine::process_block_wide(const float* const in[kChannels],
+                                                  float* const out[kChannels], std::uint32_t n) {
+    process_stretch(in, out, n);
+}
+
+[[gnu::always_inline]] inline void NivoraEngine::process_stretch(const float* const in[kChannels],
+                                                                 float* const out[kChannels],
+                                                                 std::uint32_t n) {
     const DenormalGuard denormal_guard;
     const bool wanted_at_start = spectrum_wanted_.load(std::memory_order_acquire);
     const ParamSmoother::Ramp ramp = smoother_.begin_block(n);

@@ -132,6 +132,10 @@ class NivoraEngine {
   private:
     void process_block(const float* const in[kChannels], float* const out[kChannels],
                        std::uint32_t n);
+    void process_block_wide(const float* const in[kChannels], float* const out[kChannels],
+                            std::uint32_t n);
+    void process_stretch(const float* const in[kChannels], float* const out[kChannels],
+                         std::uint32_t n);
     void run_hop();
     // Silent input gives +0 out, and needs nothing written: the last hop was skipped (so the
     // rings hold zeros) and the wet samples are +0.
@@ -151,6 +155,7 @@ class NivoraEngine {
     double sample_rate_ = 48000.0;
     std::uint32_t max_block_size_ = 0;
     bool configured_ = false;
+    bool wide_ = false; // sample loops eight wide (chosen at configure)
     std::uint32_t samples_since_hop_ = 0;
 
     ParamSmoother smoother_;
