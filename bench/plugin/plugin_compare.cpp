@@ -4,7 +4,9 @@
 // second), so the machine's load falls on all of them alike. Prints each one's CPU time and
 // realtime factor, and how many times faster than each other plug-in the first one is.
 //
-//   nivora_plugin_compare [--blocks 256,64] [--passes N] [--rest SECONDS] [A.clap B.clap ...]
+//   nivora_plugin_compare [--blocks 256,64] [--passes N] [--rest SECONDS] [--noise]
+//                         [A.clap B.clap ...]
+// (--noise: 16 s of -12 dBFS stereo noise instead of the drum track, the busy case)
 //
 // Without plug-in paths: the Nivora of this build against /usr/lib/clap/ZamVerb.clap. Times are
 // CPU times of the process (which include any worker threads a plug-in starts) and of the
@@ -60,8 +62,9 @@ std::vector<std::uint32_t> parse_blocks(const std::string& text) {
     return blocks;
 }
 
-void run(const std::vector<std::string>& paths, std::uint32_t block, int passes, double rest) {
-    const Material material = drum_track(rest);
+void run(const std::vector<std::string>& paths, std::uint32_t block, int passes, double rest,
+         bool use_noise) {
+    const Material material = use_noise ? noise(16 * 48000) : drum_track(rest);
     std::vector<float> out_left(block), out_right(block);
     std::vector<Contender> contenders(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -100,8 +103,13 @@ void run(const std::vector<std::string>& paths, std::uint32_t block, int passes,
         }
     }
 
-    std::printf("block %u: %.0f s of audio each (drum track, %.0f s rest), %d pass(es), interleaved\n", block,
-                audio_seconds, rest, passes);
+    if (use_noise) {
+        std::printf("block %u: %.0f s of audio each (noise), %d pass(es), interleaved\n", block, audio_seconds,
+                    passes);
+    } else {
+        std::printf("block %u: %.0f s of audio each (drum track, %.0f s rest), %d pass(es), interleaved\n", block,
+                    audio_seconds, rest, passes);
+    }
     for (std::size_t i = 0; i < contenders.size(); ++i) {
         const Contender& c = contenders[i];
         std::printf("  [%zu] %-10s cpu %7.3f s (thread %7.3f s)  %8.1fx realtime  best second %8.1fx  threads started %d\n",
@@ -126,6 +134,7 @@ int main(int argc, char** argv) {
         std::vector<std::uint32_t> blocks = {256, 64};
         int passes = 2;
         double rest = 8.0;
+        bool use_noise = false;
         std::vector<std::string> paths;
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -136,8 +145,11 @@ int main(int argc, char** argv) {
                 passes = std::max(1, std::atoi(argv[++i]));
             } else if (arg == "--rest" && has_value) {
                 rest = std::max(0.0, std::atof(argv[++i]));
+            } else if (arg == "--noise") {
+                use_noise = true;
             } else if (arg.starts_with("--")) {
-                std::fprintf(stderr, "usage: %s [--blocks 256,64] [--passes N] [--rest SECONDS] [A.clap B.clap ...]\n",
+                std::fprintf(stderr,
+                             "usage: %s [--blocks 256,64] [--passes N] [--rest SECONDS] [--noise] [A.clap B.clap ...]\n",
                              argv[0]);
                 return 2;
             } else {
@@ -145,7 +157,7 @@ int main(int argc, char** argv) {
             }
         }
         if (paths.empty()) paths = {NIVORA_PLUGIN_PATH, "/usr/lib/clap/ZamVerb.clap"};
-        for (std::uint32_t block : blocks) run(paths, block, passes, rest);
+        for (std::uint32_t block : blocks) run(paths, block, passes, rest, use_noise);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
