@@ -576,7 +576,7 @@ TEST(NivoraEngine, SilentHopsAreSkippedAndLeaveTheBandStateOfComputedHops) {
         ASSERT_TRUE(skipping->analysis_ready() && computed->analysis_ready());
 
         const auto same = [](std::span<const float> x, std::span<const float> y) {
-            return std::ranges::equal(x, y);
+            return std::equal(x.begin(), x.end(), y.begin(), y.end());
         };
         const BandTracker& ts = skipping->tracker();
         const BandTracker& tc = computed->tracker();
