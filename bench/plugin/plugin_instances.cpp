@@ -154,10 +154,16 @@ int main(int argc, char** argv) {
             std::printf("  a round without a hop: median %.3f %%, p99 %.3f %%\n", pct(percentile(round_other, 0.5)),
                         pct(percentile(round_other, 0.99)));
         }
-        std::printf("  one block carrying a hop, among the %u: median %.2f %%, p99 %.2f %%; the instance on its own: "
-                    "median %.2f %%, p99 %.2f %%\n",
+        const auto mean = [](const std::vector<double>& v) {
+            double sum = 0.0;
+            for (double x : v) sum += x;
+            return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+        };
+        std::printf("  one block carrying a hop, among the %u: median %.2f %%, p99 %.2f %%, mean %.2f %%; the instance "
+                    "on its own: median %.2f %%, p99 %.2f %%, mean %.2f %%\n",
                     count, pct(percentile(instance_hop, 0.5)), pct(percentile(instance_hop, 0.99)),
-                    pct(percentile(single_hop, 0.5)), pct(percentile(single_hop, 0.99)));
+                    pct(mean(instance_hop)), pct(percentile(single_hop, 0.5)), pct(percentile(single_hop, 0.99)),
+                    pct(mean(single_hop)));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
