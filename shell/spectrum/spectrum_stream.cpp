@@ -1,7 +1,5 @@
 #include "shell/spectrum/spectrum_stream.h"
 
-#include "framework/json/json_number.h"
-
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -83,27 +81,21 @@ void SpectrumStream::discard_waiting() {
 
 std::string spectrum_frame_json(const product::SpectrumFrame& frame) {
     std::string out;
-    out.reserve(frame.hz.size() * 5 * 8 + 100);
-    // The frame holds linear levels; only the frames actually served are converted to dB. Every
-    // frame crosses to the editor process and is parsed by the document at the display rate, so
-    // the text is kept short: frequencies as the float's own shortest digits (not a double's), levels
-    // in hundredths of a dB, the finest step the view can show, and the floor, where most bands
-    // rest, as a bare -60.
+    out.reserve(frame.hz.size() * 5 * 10 + 100);
+    // The frame holds linear levels; only the frames actually served are converted to dB. Each
+    // value is written as its float's own shortest round-trip digits (not a double's, which would
+    // double the text), so the editor reads back exactly the float the engine made; the floor,
+    // where most bands rest, comes out as a bare -60.
     auto append_array = [&out](const char* key, const std::vector<float>& values, bool in_db) {
         out += '"';
         out += key;
         out += "\":[";
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (i != 0) out += ',';
-            if (in_db) {
-                const double hundredths = std::round(product::spectrum_db(values[i]) * 100.0);
-                if (std::fmod(hundredths, 100.0) == 0.0)
-                    json::append_integer(out, static_cast<std::int64_t>(hundredths / 100.0));
-                else
-                    json::append_number(out, hundredths / 100.0);
-            } else if (std::isfinite(values[i])) {
+            const float value = in_db ? product::spectrum_db(values[i]) : values[i];
+            if (std::isfinite(value)) {
                 char text[32];
-                const auto written = std::to_chars(text, text + sizeof text, values[i]);
+                const auto written = std::to_chars(text, text + sizeof text, value);
                 out.append(text, written.ptr);
             } else {
                 out += "null";

@@ -3,6 +3,9 @@
 #include "shell/gui/web_view_scripts.h"
 #include "ui/editor_document.h"
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <limits>
@@ -223,17 +226,40 @@ TEST_F(GuiTest, TheSpectrumProtocolAnswersWithTheNewestFrameAndOptionsConsumesNo
     EXPECT_EQ(view.request("GET", "spectrum://localhost/fetch").body, "null");
 }
 
-// Frames cross to the editor at the display rate: a frequency as its float's shortest digits
-// (exact), levels in hundredths of a dB with whole ones as integers, a broken frequency as null.
-TEST(SpectrumFrameJson, CarriesFloatDigitsAndHundredthsOfADb) {
+// Frames cross to the editor as text: every value is its float's shortest round-trip digits, so the
+// document reads back exactly what the engine made; whole levels (the -60 floor) come out bare and
+// a broken frequency as null.
+TEST(SpectrumFrameJson, CarriesEachFloatExactlyInItsShortestDigits) {
     nivora::product::SpectrumFrame frame;
     frame.resize_for(3);
     frame.hz = {3.1007325f, 20000.004f, std::numeric_limits<float>::quiet_NaN()};
-    frame.target = {0.0f, 1.0f, 0.00451f};
-    frame.left = {std::numeric_limits<float>::quiet_NaN(), 1e9f, 0.5f};
+    frame.target = {0.0f, 1.0f, 100.0f};
+    frame.left = {std::numeric_limits<float>::quiet_NaN(), 1e9f, 1e-3f};
     EXPECT_EQ(nivora::shell::spectrum_frame_json(frame),
-              R"({"hz":[3.1007326,20000.004,null],"targetDb":[-60,0,-23.46],"sparkleLeftDb":[-60,24,-3.01],)"
+              R"({"hz":[3.1007326,20000.004,null],"targetDb":[-60,0,20],"sparkleLeftDb":[-60,24,-30],)"
               R"("sparkleRightDb":[-60,-60,-60],"sparkleShimmerDb":[-60,-60,-60]})");
+
+    // Levels across the whole range, most of them between whole dB: each reads back bit for bit.
+    constexpr std::uint32_t bands = 400;
+    frame.resize_for(bands);
+    for (std::uint32_t k = 0; k < bands; ++k)
+        frame.target[k] = std::pow(10.0f, -6.5f + 9.0f * static_cast<float>(k) / bands);
+    const std::string json = nivora::shell::spectrum_frame_json(frame);
+    const std::string key = "\"targetDb\":[";
+    const char* cursor = json.data() + json.find(key) + key.size();
+    int fractional = 0;
+    for (std::uint32_t k = 0; k < bands; ++k) {
+        float read = 0.0f;
+        const auto parsed = std::from_chars(cursor, json.data() + json.size(), read);
+        ASSERT_EQ(parsed.ec, std::errc{}) << "band " << k;
+        ASSERT_EQ(*parsed.ptr, k + 1 == bands ? ']' : ',') << "band " << k;
+        const float expected = nivora::product::spectrum_db(frame.target[k]);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(expected))
+            << "band " << k << ": " << std::string(cursor, parsed.ptr);
+        if (read != std::floor(read)) ++fractional;
+        cursor = parsed.ptr + 1;
+    }
+    EXPECT_GT(fractional, 300);
 }
 
 TEST(CustomProtocol, ARouteStatusIsAnsweredWithoutBodyAndLogged) {
