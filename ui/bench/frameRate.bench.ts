@@ -4,9 +4,11 @@
 // frames the engine sent while playing the demo phrase, in their order, over and over
 // (bench/fixtures: `build/bench/spectrum_frames/nivora_record_spectrum_frames frames.jsonl`,
 // then `gzip -9 -n`). The frames are served inside the page, as fast as the plug-in's own
-// protocol would, so the painter sets the pace. The CPU time per paint (canvas raster and
-// script, from Chromium's trace) tells painters apart where both reach the display rate, and
-// moves less with the machine's load.
+// protocol would. Each source is measured twice: as the editor ships, which asks for frames at
+// its capped rate (30 a second while audio plays), and with the cap lifted, so that the painter
+// sets the pace (its capacity: this is the figure that must reach 50). The CPU time per paint
+// (canvas raster and script, from Chromium's trace) tells painters apart where both reach the
+// display rate, and moves less with the machine's load.
 // Run with `npm run bench:frames` after `npm run build`; prints one line per source.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -29,7 +31,7 @@ afterAll(async () => {
   await browser.close();
 });
 
-async function measure(name: string, frames: string[]): Promise<void> {
+async function measure(name: string, frames: string[], capped: boolean): Promise<void> {
   const editor = await browser.open({
     initialState: defaultState([{ name: 'VeskPlugin__DisplayScale', detail: { value: 11 } }]),
   });
@@ -42,8 +44,9 @@ async function measure(name: string, frames: string[]): Promise<void> {
     await cdp.send('Tracing.start', { categories: 'cc,devtools.timeline', transferMode: 'ReportEvents' });
   });
   const result = await editor.page.evaluate(
-    ([texts, url, seconds]) =>
+    ([texts, url, seconds, capped]) =>
       new Promise<{ frames: number; paints: number; served: number }>((resolve) => {
+        if (!capped) (window as { NivoraBench__spectrumFramesPerSecond?: number }).NivoraBench__spectrumFramesPerSecond = Infinity;
         let served = 0;
         const pageFetch = window.fetch.bind(window);
         window.fetch = (input, init) =>
@@ -68,7 +71,7 @@ async function measure(name: string, frames: string[]): Promise<void> {
           requestAnimationFrame(tick);
         }, 1000);
       }),
-    [frames, SPECTRUM_URL, SECONDS] as const,
+    [frames, SPECTRUM_URL, SECONDS, capped] as const,
   );
   const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
   await cdp.send('Tracing.end');
@@ -78,7 +81,7 @@ async function measure(name: string, frames: string[]): Promise<void> {
   const perPaint = (ms: number) => (ms / Math.max(1, result.paints)).toFixed(2);
   const rate = (n: number) => (n / SECONDS).toFixed(1);
   console.log(
-    `${name}: ${rate(result.paints)} spectrum paints per second, ${rate(result.frames)} display frames per second, ` +
+    `${name}, ${capped ? 'as shipped (frames capped)' : 'cap lifted (painter capacity)'}: ${rate(result.paints)} spectrum paints per second, ${rate(result.frames)} display frames per second, ` +
       `${rate(result.served)} spectrum frames served per second; CPU per paint: canvas raster ` +
       `${perPaint(cpuMs('LayerTreeHost::DoUpdateLayers'))} ms, animation-frame script ${perPaint(cpuMs('FireAnimationFrame'))} ms`,
   );
@@ -92,9 +95,11 @@ it('draws smooth mock frames at the display frame rate', async () => {
     frame.sparkleLeftDb = frame.sparkleLeftDb.map((v, i) => v + 6 * Math.sin(n * 0.3 + i));
     return JSON.stringify(frame);
   });
-  await measure('mock frames', frames);
-}, 60_000);
+  await measure('mock frames', frames, true);
+  await measure('mock frames', frames, false);
+}, 120_000);
 
 it('draws the engine frames of the demo at the display frame rate', async () => {
-  await measure(`demo frames (${demoFrames.length} recorded)`, demoFrames);
-}, 60_000);
+  await measure(`demo frames (${demoFrames.length} recorded)`, demoFrames, true);
+  await measure(`demo frames (${demoFrames.length} recorded)`, demoFrames, false);
+}, 120_000);

@@ -109,6 +109,39 @@ describe('work', () => {
     await editor.close();
   });
 
+  it('while every frame is new, asks for and paints them at the capped rate, not the display rate', async () => {
+    const editor = await browser.open();
+    // Served inside the page, so that a reply is never the bottleneck.
+    const texts = [0, 1, 2].map((n) => {
+      const frame = mockFrame(64);
+      frame.sparkleLeftDb = frame.sparkleLeftDb.map((v) => v + n);
+      return JSON.stringify(frame);
+    });
+    await editor.page.evaluate(
+      ([texts, url]) => {
+        const w = window as unknown as { __served: number };
+        w.__served = 0;
+        const pageFetch = window.fetch.bind(window);
+        window.fetch = (input, init) =>
+          String(input) === url ? Promise.resolve(new Response(texts[w.__served++ % texts.length])) : pageFetch(input, init);
+      },
+      [texts, SPECTRUM_URL] as const,
+    );
+    const served = () => editor.page.evaluate(() => (window as unknown as { __served: number }).__served);
+    await expect.poll(served).toBeGreaterThan(3);
+    const work = await countWork(editor);
+    const before = await served();
+    await editor.page.waitForTimeout(2000);
+    const done = await work();
+    // 30 a second at most (the display's 60 would give about 120), with room for a loaded machine.
+    const asked = (await served()) - before;
+    expect(asked).toBeLessThanOrEqual(70);
+    expect(asked).toBeGreaterThan(10);
+    expect(done.paints).toBeLessThanOrEqual(70);
+    expect(done.paints).toBeGreaterThan(10);
+    await editor.close();
+  });
+
   it('hidden, asks for no frames and no animation frames until shown again', async () => {
     let replies = 0;
     const editor = await browser.open({

@@ -19,9 +19,9 @@ export class SpectrumFetcher {
     if (url === null) this.failed = true; // not inside the plug-in: nothing to ask
   }
 
-  /** Asks for the newest frame unless a request is still out. */
-  poll(): void {
-    if (this.inFlight || this.failed || this.url === null) return;
+  /** Asks for the newest frame unless a request is still out; true when it asked. */
+  poll(): boolean {
+    if (this.inFlight || this.failed || this.url === null) return false;
     this.inFlight = true;
     this.fetchFn(this.url, { mode: 'cors', headers: { Accept: '*/*' } })
       .then(async (response) => {
@@ -40,5 +40,6 @@ export class SpectrumFetcher {
       .finally(() => {
         this.inFlight = false;
       });
+    return true;
   }
 }
