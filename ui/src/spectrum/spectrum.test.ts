@@ -4,6 +4,7 @@ import { GlowRenderer, rowAlpha, type GlowColours } from './glowRenderer';
 import { SpectrumFetcher } from './spectrumFetcher';
 import { acceptFrame } from './spectrumFrame';
 import { cutFrequencies, draggedCut, handleX, traceCurve, xOf, yOf } from './spectrumGeometry';
+import { sparkleColour } from './spectrumPainter';
 import { starPositions } from './starField';
 
 const frame = (n: number, shimmer = n) => ({
@@ -172,6 +173,21 @@ describe('glow', () => {
     expect(rowAlpha(0.6, 0.7, 1)).toBeCloseTo(0.45, 12);
     expect(rowAlpha(0.7, 0.7, 1)).toBeCloseTo(1, 12);
     expect(rowAlpha(1, 0.7, 1)).toBeCloseTo(0.3, 12);
+  });
+});
+
+describe('sparkle line colours', () => {
+  const colours: GlowColours = [[0, 100, 200], [100, 200, 0], [200, 0, 100]];
+  it.each([
+    [-1, 'rgba(0,100,200,0.644)'],
+    [0, 'rgba(0,100,200,0.644)'],
+    [0.2, 'rgba(50,150,100,0.782)'],
+    [0.4, 'rgba(100,200,0,0.920)'],
+    [0.7, 'rgba(150,100,50,0.828)'],
+    [1, 'rgba(200,0,100,0.736)'],
+    [2, 'rgba(200,0,100,0.736)'],
+  ])('at %s of the width the line has the gradient stop colour blend %s', (u, colour) => {
+    expect(sparkleColour(colours, u)).toBe(colour);
   });
 });
 

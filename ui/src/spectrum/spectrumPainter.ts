@@ -144,14 +144,22 @@ export class SpectrumPainter {
   }
 
   private paintStars(ctx: CanvasRenderingContext2D, scene: SpectrumScene, target: Point[]): void {
-    const { width, height } = scene;
-    const layer = this.starLayerFor(width, height, scene.ratio, starRotation(scene.seconds));
+    const { width, height, ratio } = scene;
+    const layer = this.starLayerFor(width, height, ratio, starRotation(scene.seconds));
+    // The curve never rises above its highest point: the rows above it need no clip, which is
+    // what costs (a mask over everything it covers), and most frames rest near the floor.
+    let top = height;
+    for (const point of target) top = Math.min(top, point.y);
+    const rows = Math.max(0, Math.min(layer.height, Math.floor(top * ratio) - 1));
+    const split = rows / ratio;
+    if (rows > 0) ctx.drawImage(layer, 0, 0, layer.width, rows, 0, 0, width, split);
+    if (rows >= layer.height) return;
     ctx.save();
     ctx.beginPath();
-    ctx.rect(0, 0, width, height);
+    ctx.rect(0, split, width, height - split);
     ctx.clip();
     if (target.length > 0) clipAboveCurve(ctx, target, width, height);
-    ctx.drawImage(layer, 0, 0, width, height);
+    ctx.drawImage(layer, 0, rows, layer.width, layer.height - rows, 0, split, width, height - split);
     ctx.restore();
   }
 
@@ -267,17 +275,72 @@ function fillUnder(ctx: CanvasRenderingContext2D, points: Point[], height: numbe
   ctx.fill();
 }
 
+// A sparkle line is stroked in stretches of one solid colour each, the colour its gradient has
+// at the stretch's middle: a gradient is worked out for every pixel a line covers, which made
+// the two spiky lines the dearest part of a paint, and across one stretch the gradient moves by
+// less than a step anyone could see. Stretches end where the line runs flat along the floor
+// when they can, and otherwise at a joint between two segments, where both pieces share the
+// tangent; butt ends meet there without overlapping.
+const STRETCH_MIN = 16;
+const STRETCH_MAX = 40;
+const SPARKLE_STOPS = [0, 0.4, 1] as const;
+const SPARKLE_ALPHAS = [0.644, 0.92, 0.736] as const;
+
+type PathOp = readonly [x: number, y: number] | readonly [cx: number, cy: number, x: number, y: number];
+
+function recordCurve(points: Point[]): { start: Point; ops: PathOp[] } {
+  const ops: PathOp[] = [];
+  let start: Point = points[0];
+  traceCurve(
+    {
+      moveTo: (x, y) => (start = { x, y }),
+      lineTo: (x, y) => ops.push([x, y]),
+      quadraticCurveTo: (cx, cy, x, y) => ops.push([cx, cy, x, y]),
+    },
+    points,
+  );
+  return { start, ops };
+}
+
+/** The sparkle gradient's colour at u (0 left edge, 1 right edge). */
+export function sparkleColour(colours: GlowColours, u: number): string {
+  const at = Math.min(1, Math.max(0, u));
+  const k = at <= SPARKLE_STOPS[1] ? 0 : 1;
+  const t = (at - SPARKLE_STOPS[k]) / (SPARKLE_STOPS[k + 1] - SPARKLE_STOPS[k]);
+  const mix = (a: number, b: number) => a + (b - a) * t;
+  const [from, to] = [colours[k], colours[k + 1]];
+  return `rgba(${Math.round(mix(from[0], to[0]))},${Math.round(mix(from[1], to[1]))},${Math.round(mix(from[2], to[2]))},${mix(SPARKLE_ALPHAS[k], SPARKLE_ALPHAS[k + 1]).toFixed(3)})`;
+}
+
 function strokeSparkle(ctx: CanvasRenderingContext2D, points: Point[], width: number, colours: GlowColours): void {
   if (points.length === 0) return;
-  const gradient = ctx.createLinearGradient(0, 0, width, 0);
-  gradient.addColorStop(0, rgba(colours[0], 0.644));
-  gradient.addColorStop(0.4, rgba(colours[1], 0.92));
-  gradient.addColorStop(1, rgba(colours[2], 0.736));
-  ctx.beginPath();
-  traceCurve(ctx, points);
-  ctx.strokeStyle = gradient;
+  const { start, ops } = recordCurve(points);
   ctx.lineWidth = SPARKLE_LINE_WIDTH;
   ctx.lineJoin = 'round';
-  ctx.lineCap = 'round';
-  ctx.stroke();
+  ctx.lineCap = 'butt';
+  let from = start;
+  let end = start;
+  let piece: PathOp[] = [];
+  const stroke = () => {
+    if (piece.length === 0) return;
+    ctx.beginPath();
+    ctx.moveTo(from.x, from.y);
+    for (const op of piece) {
+      if (op.length === 2) ctx.lineTo(op[0], op[1]);
+      else ctx.quadraticCurveTo(op[0], op[1], op[2], op[3]);
+    }
+    ctx.strokeStyle = sparkleColour(colours, (from.x + end.x) / 2 / width);
+    ctx.stroke();
+    from = end;
+    piece = [];
+  };
+  for (const op of ops) {
+    const before = end;
+    end = op.length === 2 ? { x: op[0], y: op[1] } : { x: op[2], y: op[3] };
+    piece.push(op);
+    const flat = op.length === 2 && before.y === end.y;
+    const wide = end.x - from.x;
+    if ((flat && wide >= STRETCH_MIN) || wide >= STRETCH_MAX) stroke();
+  }
+  stroke();
 }
