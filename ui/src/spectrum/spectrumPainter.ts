@@ -96,13 +96,12 @@ export class SpectrumPainter {
     fillUnder(ctx, right, height, [236, 72, 153], 0.18);
     ctx.restore();
 
-    ctx.save();
-    ctx.globalCompositeOperation = 'screen';
+    // Screening with a flat grey g gives d + g(1 - d), which is white laid over at alpha g: the
+    // same light under the curve through the cheap blend.
     ctx.beginPath();
     traceUnder(ctx, target, height);
-    ctx.fillStyle = 'rgb(10,10,10)';
+    ctx.fillStyle = `rgba(255,255,255,${10 / 255})`;
     ctx.fill();
-    ctx.restore();
 
     ctx.lineJoin = 'round';
     ctx.lineCap = 'round';
