@@ -5,7 +5,7 @@
 // (bench/fixtures: `build/bench/spectrum_frames/nivora_record_spectrum_frames frames.jsonl`,
 // then `gzip -9 -n`). The frames are served inside the page, as fast as the plug-in's own
 // protocol would. Each source is measured twice: as the editor ships, which asks for frames at
-// its capped rate (30 a second while audio plays), and with the cap lifted, so that the painter
+// its capped rate (20 a second while audio plays), and with the cap lifted, so that the painter
 // sets the pace (its capacity: this is the figure that must reach 50). The CPU time per paint
 // (canvas raster and script, from Chromium's trace) tells painters apart where both reach the
 // display rate, and moves less with the machine's load.

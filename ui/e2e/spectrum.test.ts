@@ -133,11 +133,11 @@ describe('work', () => {
     const before = await served();
     await editor.page.waitForTimeout(2000);
     const done = await work();
-    // 30 a second at most (the display's 60 would give about 120), with room for a loaded machine.
+    // 20 a second (the display's 60 would give about 120), with room for a loaded machine.
     const asked = (await served()) - before;
-    expect(asked).toBeLessThanOrEqual(70);
+    expect(asked).toBeLessThanOrEqual(60);
     expect(asked).toBeGreaterThan(10);
-    expect(done.paints).toBeLessThanOrEqual(70);
+    expect(done.paints).toBeLessThanOrEqual(60);
     expect(done.paints).toBeGreaterThan(10);
     await editor.close();
   });
