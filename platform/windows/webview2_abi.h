@@ -3,7 +3,7 @@
 // header, inheritance chain first), the types they pass and the runtime's creation entry point.
 // Every interface declared here had its vtable order, its id and its parameter types checked,
 // slot by slot, against the SDK's WebView2.h of version 1.0.3908 (prerelease), as were the enum
-// values and struct layouts below (EventRegistrationToken against the SDK's EventToken.h). COM
+// values and struct layouts below (EventRegistrationToken against EventToken.h). COM
 // interfaces never change once published, so this holds for every runtime that has them.
 // Methods this code never calls still hold their slot, so each one is declared.
 // The stand-in runtime of the tests implements these same declarations.
