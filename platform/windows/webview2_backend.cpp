@@ -284,73 +284,67 @@ class WebView2View final : public WebView {
     std::optional<wv::EventRegistrationToken> accelerator_token_;
 };
 
-Result<Unit> WebView2View::create_environment(const WebViewConfig& config,
-                                              const webview2_runtime::Entry& runtime) {
+// An asynchronous creation's completion handler and what it delivered. The result is shared
+// with the handler, which the runtime may still hold after a wait that timed out.
+template <class HandlerInterface, class Object>
+struct Creation {
     struct Pending {
         bool done = false;
         HRESULT result = E_PENDING;
-        ComPtr<wv::ICoreWebView2Environment> environment;
+        ComPtr<Object> object;
     };
-    auto pending = std::make_shared<Pending>();
-    auto handler =
-        Handler<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                wv::ICoreWebView2Environment*>::make([pending](HRESULT result,
-                                                               wv::ICoreWebView2Environment*
-                                                                   environment) {
-            pending->done = true;
-            pending->result = result;
-            pending->environment = ComPtr<wv::ICoreWebView2Environment>::share(environment);
+    std::shared_ptr<Pending> pending = std::make_shared<Pending>();
+    ComPtr<HandlerInterface> handler = Handler<HandlerInterface, HRESULT, Object*>::make(
+        [p = pending](HRESULT result, Object* object) {
+            p->done = true;
+            p->result = result;
+            p->object = ComPtr<Object>::share(object);
             return S_OK;
         });
+};
+
+Result<Unit> WebView2View::create_environment(const WebViewConfig& config,
+                                              const webview2_runtime::Entry& runtime) {
+    Creation<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+             wv::ICoreWebView2Environment>
+        creation;
     auto options = ComPtr<wv::ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions());
     const std::wstring folder = config.data_folder.wstring();
     const HRESULT started = runtime.create_environment(true, runtime.runtime_type, folder.c_str(),
-                                                       options.get(), handler.get());
+                                                       options.get(), creation.handler.get());
     if (FAILED(started))
         return Result<Unit>::failure("could not start the WebView2 runtime: " +
                                      hresult_text(started));
-    if (!wait_for([&] { return pending->done; }))
+    if (!wait_for([&] { return creation.pending->done; }))
         return Result<Unit>::failure("the WebView2 runtime did not create its environment in time");
-    if (FAILED(pending->result) || !pending->environment) {
+    if (FAILED(creation.pending->result) || !creation.pending->object) {
         return Result<Unit>::failure("WebView2 environment creation failed: " +
-                                     hresult_text(pending->result));
+                                     hresult_text(creation.pending->result));
     }
-    environment_ = std::move(pending->environment);
+    environment_ = std::move(creation.pending->object);
     callbacks_->environment = environment_.get();
     return Unit{};
 }
 
 Result<Unit> WebView2View::create_controller(HWND parent) {
-    struct Pending {
-        bool done = false;
-        HRESULT result = E_PENDING;
-        ComPtr<wv::ICoreWebView2Controller> controller;
-    };
-    auto pending = std::make_shared<Pending>();
-    auto handler =
-        Handler<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                wv::ICoreWebView2Controller*>::make([pending](HRESULT result,
-                                                              wv::ICoreWebView2Controller*
-                                                                  controller) {
-            pending->done = true;
-            pending->result = result;
-            pending->controller = ComPtr<wv::ICoreWebView2Controller>::share(controller);
-            return S_OK;
-        });
+    Creation<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+             wv::ICoreWebView2Controller>
+        creation;
     // The controller's window is the parent's one new child.
     const std::set<HWND> before = child_windows(parent);
-    const HRESULT started = environment_->CreateCoreWebView2Controller(parent, handler.get());
+    const HRESULT started =
+        environment_->CreateCoreWebView2Controller(parent, creation.handler.get());
     if (FAILED(started)) {
         return Result<Unit>::failure("could not create the WebView2 controller: " +
                                      hresult_text(started));
     }
-    if (!wait_for([&] { return pending->done; }))
+    if (!wait_for([&] { return creation.pending->done; }))
         return Result<Unit>::failure("the WebView2 runtime did not create its controller in time");
-    if (FAILED(pending->result) || !pending->controller) {
+    if (FAILED(creation.pending->result) || !creation.pending->object) {
         return Result<Unit>::failure("WebView2 controller creation failed: " +
-                                     hresult_text(pending->result));
+                                     hresult_text(creation.pending->result));
     }
-    controller_ = std::move(pending->controller);
+    controller_ = std::move(creation.pending->object);
     controller3_ = controller_.query<wv::ICoreWebView2Controller3>();
     for (HWND child : child_windows(parent)) {
         if (before.count(child) == 0) {
