@@ -27,30 +27,42 @@ class Mt19937 {
     }
 
     // The next kSize numbers as floats (x >> 8) * 2^-24, uniform in [0, 1) on a 2^-24 grid, exactly
-    // as kSize calls of operator() would give them; twisting, tempering and converting run four
-    // numbers at a time.
-    void fill_unit_floats(float* out) {
+    // as kSize calls of operator() would give them; twisting, tempering and converting run `Lanes`
+    // numbers at a time (4, or 8 inside a function compiled for AVX2, which inlines it).
+    template <int Lanes = 4>
+    [[gnu::always_inline]] inline void fill_unit_floats(float* out) {
         const std::uint32_t left = kSize - index_;
-        unit_floats(state_.data() + index_, left, out);
-        twist();
-        unit_floats(state_.data(), index_ = kSize - left, out + left);
+        unit_floats<Lanes>(state_.data() + index_, left, out);
+        twist<Lanes>();
+        unit_floats<Lanes>(state_.data(), index_ = kSize - left, out + left);
     }
 
   private:
     static constexpr std::uint32_t kShift = 397;
 
-    using U4 = std::uint32_t __attribute__((vector_size(16)));
-    using I4 = std::int32_t __attribute__((vector_size(16)));
-    using F4 = float __attribute__((vector_size(16)));
+    // Word, integer and float vectors of 4 or 8 lanes.
+    template <int Lanes>
+    struct Vectors;
+    template <int Lanes>
+    using U = typename Vectors<Lanes>::U;
+    template <int Lanes>
+    using I = typename Vectors<Lanes>::I;
+    template <int Lanes>
+    using F = typename Vectors<Lanes>::F;
 
-    static U4 load4(const std::uint32_t* p) {
-        U4 v;
+    template <int Lanes>
+    [[gnu::always_inline]] static U<Lanes> load(const std::uint32_t* p) {
+        U<Lanes> v;
         std::memcpy(&v, p, sizeof v);
         return v;
     }
+    template <int Lanes>
+    [[gnu::always_inline]] static void store(std::uint32_t* p, U<Lanes> v) {
+        std::memcpy(p, &v, sizeof v);
+    }
 
     template <class T>
-    static T temper(T y) {
+    [[gnu::always_inline]] static T temper(T y) {
         y ^= y >> 11;
         y ^= (y << 7) & 0x9d2c5680u;
         y ^= (y << 15) & 0xefc60000u;
@@ -59,18 +71,21 @@ class Mt19937 {
     }
 
     template <class T>
-    static T mix(T upper, T lower) {
+    [[gnu::always_inline]] static T mix(T upper, T lower) {
         const T y = (upper & 0x80000000u) | (lower & 0x7fffffffu);
         return (y >> 1) ^ ((0u - (y & 1u)) & 0x9908b0dfu);
     }
 
     // Tempers and converts `count` raw state words into out.
-    static void unit_floats(const std::uint32_t* raw, std::uint32_t count, float* out) {
+    template <int Lanes>
+    [[gnu::always_inline]] static void unit_floats(const std::uint32_t* raw, std::uint32_t count,
+                                                   float* out) {
         std::uint32_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const U4 shifted = temper(load4(raw + i)) >> 8;
-            const F4 value = __builtin_convertvector(reinterpret_cast<const I4&>(shifted), F4) *
-                             (1.0f / 16777216.0f);
+        for (; i + Lanes <= count; i += Lanes) {
+            const U<Lanes> shifted = temper(load<Lanes>(raw + i)) >> 8;
+            const F<Lanes> value =
+                __builtin_convertvector(reinterpret_cast<const I<Lanes>&>(shifted), F<Lanes>) *
+                (1.0f / 16777216.0f);
             std::memcpy(out + i, &value, sizeof value);
         }
         for (; i < count; ++i)
@@ -83,27 +98,43 @@ class Mt19937 {
     }
 
     // state[i] = state[(i + 397) mod 624] ^ mix(state[i], state[i + 1]) for i in order, with the
-    // index ranges split so no modulo is needed. Four at a time is the same: each word reads only
-    // words not yet rewritten or rewritten at least 227 places earlier.
-    void twist() {
+    // index ranges split so no modulo is needed. Lanes at a time is the same (for up to 227
+    // lanes): each word reads only words not yet rewritten or rewritten at least 227 places
+    // earlier.
+    template <int Lanes = 4>
+    [[gnu::always_inline]] void twist() {
         std::uint32_t* s = state_.data();
         std::uint32_t i = 0;
-        for (; i + 4 <= kSize - kShift; i += 4)
-            store4(s + i, load4(s + i + kShift) ^ mix(load4(s + i), load4(s + i + 1)));
+        for (; i + Lanes <= kSize - kShift; i += Lanes)
+            store<Lanes>(s + i, load<Lanes>(s + i + kShift) ^
+                                    mix(load<Lanes>(s + i), load<Lanes>(s + i + 1)));
         for (; i < kSize - kShift; ++i)
             s[i] = s[i + kShift] ^ mix(s[i], s[i + 1]);
-        for (; i + 4 <= kSize - 1; i += 4)
-            store4(s + i, load4(s + i + kShift - kSize) ^ mix(load4(s + i), load4(s + i + 1)));
+        for (; i + Lanes <= kSize - 1; i += Lanes)
+            store<Lanes>(s + i, load<Lanes>(s + i + kShift - kSize) ^
+                                    mix(load<Lanes>(s + i), load<Lanes>(s + i + 1)));
         for (; i < kSize - 1; ++i)
             s[i] = s[i + kShift - kSize] ^ mix(s[i], s[i + 1]);
         s[kSize - 1] = s[kShift - 1] ^ mix(s[kSize - 1], s[0]);
         index_ = 0;
     }
 
-    static void store4(std::uint32_t* p, U4 v) { std::memcpy(p, &v, sizeof v); }
-
     std::array<std::uint32_t, kSize> state_{};
     std::uint32_t index_ = kSize;
+};
+
+template <>
+struct Mt19937::Vectors<4> {
+    using U = std::uint32_t __attribute__((vector_size(16)));
+    using I = std::int32_t __attribute__((vector_size(16)));
+    using F = float __attribute__((vector_size(16)));
+};
+
+template <>
+struct Mt19937::Vectors<8> {
+    using U = std::uint32_t __attribute__((vector_size(32)));
+    using I = std::int32_t __attribute__((vector_size(32)));
+    using F = float __attribute__((vector_size(32)));
 };
 
 } // namespace nivora::engine

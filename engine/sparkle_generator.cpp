@@ -90,7 +90,20 @@ void SparkleGenerator::step(const BandBank& bank, BandTracker& tracker,
 }
 
 void SparkleGenerator::refill_draws() {
+    if (wide_) {
+        refill_draws_wide();
+        return;
+    }
     rng_.fill_unit_floats(draws_.data());
+    draw_pos_ = 0;
+}
+
+NIVORA_WIDE void SparkleGenerator::refill_draws_wide() {
+#if NIVORA_HAVE_FLOAT8
+    rng_.fill_unit_floats<8>(draws_.data());
+#else
+    rng_.fill_unit_floats(draws_.data());
+#endif
     draw_pos_ = 0;
 }
 

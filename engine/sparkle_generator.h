@@ -113,6 +113,7 @@ class SparkleGenerator {
         return level / splat<T>(static_cast<float>(channels_));
     }
     void refill_draws();
+    void refill_draws_wide();
     void trigger_fade_advance(std::uint32_t channel, const BandBank& bank, BandTracker& tracker,
                               const HopConstants& constants);
     // The band loop of trigger_fade_advance, the oscillators advanced T's width at a time.

@@ -122,10 +122,70 @@ template <int R>
 }
 
 #if NIVORA_HAVE_FLOAT8
+// rows[i][j] <- rows[j][i] for an 8 x 8 block.
+[[gnu::always_inline]] inline void transpose8(Float8* rows) {
+    Float8 t[8];
+    Float8 u[8];
+#pragma GCC unroll 4
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(rows[i], rows[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(rows[i], rows[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        rows[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        rows[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The radix-8 first stage eight values of p at once (m a multiple of 8): per value the same
+// operations as first_stage, so the same floats, with one 8 x 8 transpose per part in place of
+// two 4 x 4 ones per group of four.
+NIVORA_WIDE void first_stage_eight(const StageArgs& a) {
+    constexpr std::size_t R = 8;
+    const std::size_t m = a.m;
+    for (std::size_t p = 0; p < m; p += 8) {
+        Cx<Float8> x[R];
+        Cx<Float8> y[R];
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < R; ++r) x[r] = load_cx<Float8>(a.xr, a.xi, p + r * m);
+        butterflies::dft<R>(x, y);
+#pragma GCC unroll 8
+        for (std::size_t j = 1; j < R; ++j)
+            y[j] = y[j] * load_cx<Float8>(a.twr, a.twi, (j - 1) * m + p);
+        Float8 re[R];
+        Float8 im[R];
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < R; ++j) {
+            re[j] = y[j].re;
+            im[j] = y[j].im;
+        }
+        transpose8(re);
+        transpose8(im);
+        // Row `lane` now holds outputs j = 0 .. 7 of p + lane.
+#pragma GCC unroll 8
+        for (std::size_t lane = 0; lane < 8; ++lane)
+            store_cx(a.yr, a.yi, R * (p + lane), Cx<Float8>{re[lane], im[lane]});
+    }
+}
+
 // The first stage compiled for AVX2: the same four-wide operations in the three-operand
 // encoding, which saves the register copies the two-operand one needs.
 template <int R>
 NIVORA_WIDE void first_stage_wide(const StageArgs& a) {
+    if constexpr (R == 8) {
+        if (a.m % 8 == 0) {
+            first_stage_eight(a);
+            return;
+        }
+    }
     first_stage<R>(a);
 }
 

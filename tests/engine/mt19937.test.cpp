@@ -21,7 +21,8 @@ TEST(Mt19937, MatchesTheStandardGenerator) {
     }
 }
 
-TEST(Mt19937, BlockFillContinuesTheSequenceWherePlainCallsLeftIt) {
+template <int Lanes>
+void expect_block_fill_continues_the_sequence() {
     for (const int single : {0, 1, 300, 623, 624}) {
         Mt19937 block(7u);
         std::mt19937 standard(7u);
@@ -29,12 +30,19 @@ TEST(Mt19937, BlockFillContinuesTheSequenceWherePlainCallsLeftIt) {
             ASSERT_EQ(block(), standard());
         float out[Mt19937::kSize];
         for (int fill = 0; fill < 3; ++fill) {
-            block.fill_unit_floats(out);
+            block.fill_unit_floats<Lanes>(out);
             for (float u : out)
-                ASSERT_EQ(u, static_cast<float>(standard() >> 8) / 16777216.0f) << single;
+                ASSERT_EQ(u, static_cast<float>(standard() >> 8) / 16777216.0f)
+                    << Lanes << " lanes, " << single;
         }
-        ASSERT_EQ(block(), standard()) << single;
+        ASSERT_EQ(block(), standard()) << Lanes << " lanes, " << single;
     }
+}
+
+TEST(Mt19937, BlockFillContinuesTheSequenceWherePlainCallsLeftIt) {
+    // Four lanes everywhere; eight where the sparkle loop runs wide (lowered to pairs here).
+    expect_block_fill_continues_the_sequence<4>();
+    expect_block_fill_continues_the_sequence<8>();
 }
 
 } // namespace
