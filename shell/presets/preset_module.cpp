@@ -6,6 +6,7 @@
 #include "shell/main_thread/main_thread.h"
 #include "shell/main_thread/tick.h"
 #include "shell/presets/content_hash.h"
+#include "shell/presets/preset_check.h"
 #include "shell/presets/preset_file.h"
 #include "shell/presets/preset_menu.h"
 #include "shell/undo/undo_module.h"
@@ -246,7 +247,10 @@ bool PresetModule::load_requested_preset(MainThread& main, TickContext& /*tick*/
     if (!pending_load_) return false;
     const std::filesystem::path path = std::move(*pending_load_);
     pending_load_.reset();
-    load_outcome_ = load_preset_file(path, main.tick_state.domains);
+    // Read once without touching anything first: a file that breaks after its values would
+    // otherwise leave them applied beside the error.
+    load_outcome_ = check_preset_file(path);
+    if (*load_outcome_) load_outcome_ = load_preset_file(path, main.tick_state.domains);
     if (!*load_outcome_) {
         push_error(main, load_outcome_->error().message);
         return false;

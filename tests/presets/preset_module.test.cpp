@@ -322,6 +322,22 @@ TEST_F(FolderOfFour, BrokenOrMissingPresetReportsAndKeepsPresetMeta) {
     EXPECT_EQ(base(0), 0.1);
 }
 
+TEST_F(FolderOfFour, APresetThatBreaksAfterItsValuesChangesNothing) {
+    // Mix at 0.9 and Rate at 20, then the file ends where the end record should be: the values
+    // read before the break must not stay applied.
+    std::string bytes = nivora::testing::preset_with(0.9, 20.0);
+    bytes.resize(bytes.size() - 8);
+    const fs::path cut = write_preset("Cut.nvr", bytes);
+    build();
+    presets().request_load(cut);
+    tick();
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].starts_with("Error loading preset file " + cut.string() + ": $n"))
+        << errors()[0];
+    EXPECT_EQ(base(0), 0.1);
+    EXPECT_EQ(meta_line(meta()), "Init Preset | Init Preset.nvr");
+}
+
 TEST_F(FolderOfFour, ALoadRequestInTheTickOfAHostLoadIsDropped) {
     build();
     post(next);
