@@ -1,5 +1,7 @@
 #include "engine/mt19937.h"
 
+#include "engine/float8.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -40,9 +42,11 @@ void expect_block_fill_continues_the_sequence() {
 }
 
 TEST(Mt19937, BlockFillContinuesTheSequenceWherePlainCallsLeftIt) {
-    // Four lanes everywhere; eight where the sparkle loop runs wide (lowered to pairs here).
+    // Four lanes everywhere; eight in builds whose sparkle loop runs wide (lowered to pairs here).
     expect_block_fill_continues_the_sequence<4>();
+#if NIVORA_HAVE_FLOAT8
     expect_block_fill_continues_the_sequence<8>();
+#endif
 }
 
 } // namespace
