@@ -93,6 +93,19 @@ template <int R, class T>
     for (std::size_t p = 1; p < a.m; ++p) stage_columns<R, T, true>(a, p);
 }
 
+// The first stage's butterflies and twiddles for the values p .. p + lanes - 1 side by side:
+// y[j] holds output j of each.
+template <int R, class T>
+[[gnu::always_inline]] inline void first_stage_lanes(const StageArgs& a, std::size_t p, Cx<T>* y) {
+    const std::size_t m = a.m;
+    Cx<T> x[R];
+#pragma GCC unroll 8
+    for (std::size_t r = 0; r < R; ++r) x[r] = load_cx<T>(a.xr, a.xi, p + r * m);
+    butterflies::dft<R>(x, y);
+#pragma GCC unroll 8
+    for (std::size_t j = 1; j < R; ++j) y[j] = y[j] * load_cx<T>(a.twr, a.twi, (j - 1) * m + p);
+}
+
 // The first stage (s = 1) has no columns to vectorise over, so it runs four values of p at
 // once and transposes the results into place: y[Rp + j] for the four p of each j.
 template <int R>
@@ -100,13 +113,8 @@ template <int R>
     static_assert(R % 4 == 0);
     const std::size_t m = a.m;
     for (std::size_t p = 0; p < m; p += 4) {
-        Cx<V4> x[R];
         Cx<V4> y[R];
-#pragma GCC unroll 8
-        for (std::size_t r = 0; r < R; ++r) x[r] = load_cx<V4>(a.xr, a.xi, p + r * m);
-        butterflies::dft<R>(x, y);
-#pragma GCC unroll 8
-        for (std::size_t j = 1; j < R; ++j) y[j] = y[j] * load_cx<V4>(a.twr, a.twi, (j - 1) * m + p);
+        first_stage_lanes<R>(a, p, y);
 #pragma GCC unroll 2
         for (std::size_t j = 0; j < R; j += 4) {
             simd4::transpose(y[j].re, y[j + 1].re, y[j + 2].re, y[j + 3].re);
@@ -152,14 +160,8 @@ NIVORA_WIDE void first_stage_eight(const StageArgs& a) {
     constexpr std::size_t R = 8;
     const std::size_t m = a.m;
     for (std::size_t p = 0; p < m; p += 8) {
-        Cx<Float8> x[R];
         Cx<Float8> y[R];
-#pragma GCC unroll 8
-        for (std::size_t r = 0; r < R; ++r) x[r] = load_cx<Float8>(a.xr, a.xi, p + r * m);
-        butterflies::dft<R>(x, y);
-#pragma GCC unroll 8
-        for (std::size_t j = 1; j < R; ++j)
-            y[j] = y[j] * load_cx<Float8>(a.twr, a.twi, (j - 1) * m + p);
+        first_stage_lanes<R>(a, p, y);
         Float8 re[R];
         Float8 im[R];
 #pragma GCC unroll 8
