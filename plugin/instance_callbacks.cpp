@@ -129,14 +129,15 @@ clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* plugin, const c
                              if (!instance.active || !instance.audio_processor) {
                                  return Checked<clap_process_status>::failure(PluginError::not_active());
                              }
+                             // Every refusal here is a static text: the audio thread allocates nothing.
                              if (process == nullptr) {
-                                 return Checked<clap_process_status>::failure(
-                                     PluginError::null_argument("clap_process"));
+                                 return Checked<clap_process_status>::failure(PluginError::null_process());
                              }
                              shell::ProcessError error;
                              const clap_process_status status = instance.audio_processor->process(*process, error);
                              if (error.engine) {
-                                 return Checked<clap_process_status>::failure(PluginError::own(error.engine->display()));
+                                 return Checked<clap_process_status>::failure(
+                                     PluginError::own(error.engine->prefix(), error.engine->text()));
                              }
                              if (error.text == nullptr) return status;
                              return Checked<clap_process_status>::failure(PluginError::own(error.text));

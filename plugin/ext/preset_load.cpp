@@ -45,12 +45,12 @@ bool CLAP_ABI from_location(const clap_plugin_t* plugin, uint32_t location_kind,
             }
             if (location == nullptr) {
                 PluginError error = PluginError::null_argument("location");
-                report_failure({error.text});
+                report_failure({error.text()});
                 return Checked<bool>::failure(std::move(error));
             }
             // A panic inside the load is still answered, once.
             auto loaded = catch_at_boundary(
-                Result<Unit, shell::PresetFileError>::failure({PluginError::panicked().text}),
+                Result<Unit, shell::PresetFileError>::failure({PluginError::panicked().text()}),
                 [&] {
                     return shell::load_preset_for_host(*instance.main_thread,
                                                        shell::path_from_location(location));

@@ -49,6 +49,23 @@ TEST(Descriptor, FeaturesMapToStandardStringsAndUnknownOnesAreProgrammingErrors)
     }
 }
 
+TEST(ReportError, StaticTextsComeOutWholeWithoutAllocationAndCutToTheBuffer) {
+    // An engine refusal travels as its two static parts and is joined only when reported.
+    const PluginError engine = PluginError::own("invalid Nivora params: ", "speed must be finite");
+    EXPECT_FALSE(engine.is_composed());
+    EXPECT_EQ(engine.text(), "invalid Nivora params: speed must be finite");
+    char buffer[64];
+    EXPECT_STREQ(engine.c_text(buffer), "invalid Nivora params: speed must be finite");
+    char small[12];
+    EXPECT_STREQ(engine.c_text(small), "invalid Niv");
+    // A one-part literal is handed on as it is; a composed text is its own string.
+    const char* literal = "Plugin is being destroyed";
+    EXPECT_EQ(PluginError::host(literal).c_text(buffer), literal);
+    const PluginError composed = PluginError::null_argument("location");
+    EXPECT_TRUE(composed.is_composed());
+    EXPECT_STREQ(composed.c_text(buffer), "Plugin method was called with null location pointer");
+}
+
 TEST(ReportError, TextWithNulCannotBeSentAndNamesThePosition) {
     EXPECT_EQ(describe_unsendable_text("fine"), "");
     EXPECT_EQ(describe_unsendable_text(std::string("ab\0c", 4)), "NUL byte found at position 2");

@@ -228,6 +228,56 @@ TEST(RealtimeGuard, HostQuirkBlocksNeverAllocate) {
     plugin->destroy(plugin);
 }
 
+// Calls the plug-in must refuse: before activation, without a process, and with output buffers
+// it cannot write. Their reports are static texts; a host without a log gets them on stderr.
+TEST(RealtimeGuard, RefusedProcessCallsNeverAllocate) {
+    PluginLibrary library;
+    HostOptions options;
+    options.log = false;
+    TestHost host(options);
+    host.record_calls = false;
+    auto* factory = library.factory();
+    auto* plugin = factory->create_plugin(factory, host.clap(), "audio.vesk.nivora");
+    ASSERT_TRUE(plugin->init(plugin));
+
+    StereoBuffers stereo(256);
+    double samples64[2][256] = {};
+    double* pointers64[2] = {samples64[0], samples64[1]};
+    clap_audio_buffer_t only64{nullptr, pointers64, 2, 0, 0};
+    clap_audio_buffer_t no_buffers{nullptr, nullptr, 2, 0, 0};
+    InputEvents empty;
+    OutputEvents refusing(0);
+
+    ::testing::internal::CaptureStderr();
+    auto [allocations, frees] = count_on_audio_thread([&] {
+        clap_process_t p = stereo.process(256, empty.clap(), refusing.clap());
+        EXPECT_EQ(plugin->process(plugin, &p), CLAP_PROCESS_ERROR); // not active yet
+    });
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 512));
+    auto [active_allocations, active_frees] = count_on_audio_thread([&] {
+        ASSERT_TRUE(plugin->start_processing(plugin));
+        EXPECT_EQ(plugin->process(plugin, nullptr), CLAP_PROCESS_ERROR);
+        for (clap_audio_buffer_t* output : {&only64, &no_buffers}) {
+            clap_process_t p = stereo.process(256, empty.clap(), refusing.clap());
+            p.audio_outputs = output;
+            EXPECT_EQ(plugin->process(plugin, &p), CLAP_PROCESS_ERROR);
+        }
+        plugin->stop_processing(plugin);
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(allocations + active_allocations, 0u);
+    EXPECT_EQ(frees + active_frees, 0u);
+    for (const char* text :
+         {"[CLAP_PLUGIN_ERROR] Plugin was not activated before calling a audio-thread method\n",
+          "[CLAP_PLUGIN_ERROR] Plugin method was called with null clap_process pointer\n",
+          "[CLAP_PLUGIN_ERROR] Unsupported channel type - only f32 channels are supported\n",
+          "[CLAP_PLUGIN_ERROR] Invalid port channels buffers: both the data32 and data64 pointers "
+          "were null\n"}) {
+        EXPECT_NE(err.find(text), std::string::npos) << text << " in:\n" << err;
+    }
+    plugin->destroy(plugin);
+}
+
 // The parts the C ABI cannot reach from a host without an editor: queued editor records, an
 // overflowing queue and spectrum frames for an open editor.
 TEST(RealtimeGuard, EditorRecordsAndSpectraNeverAllocateOnTheAudioThread) {
